@@ -1,0 +1,14 @@
+#include "tests/fuzz/targets/fuzz_targets.h"
+
+namespace fuzz {
+
+std::span<const Target> AllTargets() {
+  static constexpr Target kTargets[] = {
+      {"dbf", &FuzzDbfTable},
+      {"expr", &FuzzExpression},
+      {"mdx", &FuzzMdxIndex},
+  };
+  return kTargets;
+}
+
+}  // namespace fuzz
