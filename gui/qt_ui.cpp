@@ -182,6 +182,14 @@ std::optional<std::string> QtUi::SaveFileDialog(const FileDialogRequest& r) {
   return FileDialog(r, true);
 }
 
+std::optional<std::string> QtUi::FolderDialog(const std::string& title,
+                                              const std::string& initialDir) {
+  const QString folder =
+      QFileDialog::getExistingDirectory(owner_, FromAnsi(title), FromPath(initialDir));
+  if (folder.isEmpty()) return std::nullopt;
+  return ToPath(folder);
+}
+
 void QtUi::SetStatusText(const std::string& text) {
   if (statusSink_) statusSink_(FromAnsi(text));
 }

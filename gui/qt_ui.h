@@ -23,6 +23,8 @@ class QtUi : public platform::ui::Ui {
                   std::string& value) override;
   std::optional<std::string> OpenFileDialog(const platform::ui::FileDialogRequest& r) override;
   std::optional<std::string> SaveFileDialog(const platform::ui::FileDialogRequest& r) override;
+  std::optional<std::string> FolderDialog(const std::string& title,
+                                          const std::string& initialDir) override;
   void SetStatusText(const std::string& text) override;
   bool OpenUrl(const std::string& url) override;
   void ProcessMessages() override;

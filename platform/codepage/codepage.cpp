@@ -198,6 +198,90 @@ std::string Utf8ToAnsi(std::string_view utf8) {
   return out;
 }
 
+bool IsValidUtf8(std::string_view text) {
+  size_t i = 0;
+  while (i < text.size()) {
+    if (U8(text[i]) < 0x80) {
+      ++i;
+      continue;
+    }
+    size_t length = 1;
+    if (DecodeUtf8(text, i, length) < 0) return false;
+    i += length;
+  }
+  return true;
+}
+
+namespace {
+
+// The nearest Windows-1252 form of a code point Windows-1252 lacks, or -1.
+int NearestAnsi(uint32_t cp) {
+  // Latin Extended-A (U+0100..U+017F), the letters of central and eastern European names, by
+  // their base letters ("?" where there is none; the entries Windows-1252 has are never asked).
+  static constexpr std::string_view kLatinExtendedA =
+      "AaAaAaCcCcCcCcDdDdEeEeEeEeEeGgGgGgGgHhHhIiIiIiIiIi??JjKkkLlLlLlLlLlNnNnNnnNnOoOoOo??RrRrRr"
+      "SsSsSsSsTtTtTtUuUuUuUuUuUuWwYyYZzZzZzs";
+  if (cp >= 0x100 && cp < 0x180) {
+    const char c = kLatinExtendedA[cp - 0x100];
+    return c == '?' ? -1 : U8(c);
+  }
+  switch (cp) {
+    case 0x2010: case 0x2011: case 0x2012: case 0x2015: case 0x2212: return '-';
+    case 0x2032: return '\'';
+    case 0x2033: return '"';
+    default: return -1;
+  }
+}
+
+}  // namespace
+
+std::string Utf8ToAnsiNearest(std::string_view utf8, size_t& lacking, size_t& firstLacking) {
+  lacking = 0;
+  firstLacking = utf8.size();
+  std::string out;
+  out.reserve(utf8.size());
+  size_t i = 0;
+  while (i < utf8.size()) {
+    if (U8(utf8[i]) < 0x80) {
+      out += utf8[i++];
+      continue;
+    }
+    size_t length = 1;
+    const int32_t cp = DecodeUtf8(utf8, i, length);
+    int b = cp < 0 ? -1 : detail::UnicodeToAnsi(static_cast<uint32_t>(cp));
+    if (b < 0) {
+      if (lacking++ == 0) firstLacking = i;
+      if (cp >= 0) b = NearestAnsi(static_cast<uint32_t>(cp));
+    }
+    out += b < 0 ? '?' : C(static_cast<unsigned>(b));
+    i += length;
+  }
+  return out;
+}
+
+ExternalText DecodeExternalText(std::string_view bytes) {
+  ExternalText result;
+  static constexpr std::string_view kBom = "\xEF\xBB\xBF";
+  const bool bom = bytes.substr(0, kBom.size()) == kBom;
+  bool high = false;
+  for (char c : bytes) {
+    if (U8(c) >= 0x80) {
+      high = true;
+      break;
+    }
+  }
+  if (!bom && !(high && IsValidUtf8(bytes))) {
+    result.text.assign(bytes);
+    result.firstLacking = bytes.size();
+    return result;
+  }
+  const size_t skip = bom ? kBom.size() : 0;
+  result.wasUtf8 = true;
+  result.text = Utf8ToAnsiNearest(bytes.substr(skip), result.lacking, result.firstLacking);
+  result.firstLacking += skip;
+  return result;
+}
+
 std::string AnsiToUtf8(std::string_view ansi) {
   std::string out;
   out.reserve(ansi.size() + ansi.size() / 2);

@@ -34,4 +34,26 @@ std::string LowerAnsi(std::string_view text);
 std::string Utf8ToAnsi(std::string_view utf8);
 std::string AnsiToUtf8(std::string_view ansi);
 
+// True when `text` is well-formed UTF-8 throughout (plain ASCII is).
+bool IsValidUtf8(std::string_view text);
+
+// UTF-8 -> Windows-1252 for text that comes from outside the program: a character Windows-1252
+// lacks takes its nearest form where it has one (a Latin letter without its accent or stroke, a
+// dash or minus sign as "-") and "?" otherwise; so does an invalid byte. `lacking` receives the
+// number of characters and bytes so replaced, `firstLacking` the input offset of the first of
+// them (the input's size when there was none).
+std::string Utf8ToAnsiNearest(std::string_view utf8, size_t& lacking, size_t& firstLacking);
+
+// A text file's bytes as Windows-1252, whichever of the two encodings the file is in: a file
+// that starts with a UTF-8 byte-order mark, or that holds bytes above 0x7F which all form valid
+// UTF-8, is read as UTF-8 (Utf8ToAnsiNearest, the mark dropped); any other file is taken as
+// Windows-1252 as it stands.
+struct ExternalText {
+  std::string text;
+  bool wasUtf8 = false;
+  size_t lacking = 0;       // characters that had no Windows-1252 form
+  size_t firstLacking = 0;  // offset in the input bytes of the first of them
+};
+ExternalText DecodeExternalText(std::string_view bytes);
+
 }  // namespace platform::codepage

@@ -4,9 +4,11 @@
 // the row's cell texts from column 0 to the last column, separated by ",". A text that contains a
 // comma, a double quote, a CR or a LF is enclosed in double quotes, and each double quote inside
 // it is doubled (so "a,b" and 3"5 are written as "a,b" and "3""5"); every other text is written as
-// it is, blanks included. Bytes are written unchanged (Windows-1252).
+// it is, blanks included. The cells' Windows-1252 texts are written as UTF-8 without a byte-order
+// mark (what spreadsheets, pandas and terminals on this system expect).
 //
-// Read (LoadFromCSV): one grid row per line, row 0 first. A line ends at a LF; a CR before the LF
+// Read (LoadFromCSV): the file in UTF-8 or Windows-1252 (as platform::codepage::DecodeExternalText
+// tells them apart), one grid row per line, row 0 first. A line ends at a LF; a CR before the LF
 // is dropped; the last line counts also without a line end, and a file that ends with a LF has no
 // empty row after it. So the row count is the file's number of lines. Fields are separated by
 // ","; a field that begins with a double quote runs to the closing quote, "" inside it standing for
@@ -16,6 +18,7 @@
 #include <cstring>
 #include <fstream>
 
+#include "platform/codepage/codepage.h"
 #include "platform/grid/report_grid.h"
 #include "platform/os/exception.h"
 
@@ -101,7 +104,7 @@ std::string ReportGrid::ToCSV() const {
   for (int r = 0; r < rows_; ++r) {
     for (int c = 0; c < cols_; ++c) {
       if (c > 0) out += ',';
-      AppendField(out, Cell(c, r));
+      AppendField(out, platform::codepage::AnsiToUtf8(Cell(c, r)));
     }
     out += "\r\n";
   }
@@ -117,11 +120,11 @@ void ReportGrid::LoadFromCSV(const std::string& path) {
   if (!in) {
     throw platform::Exception("Cannot open file \"" + path + "\". " + std::strerror(errno));
   }
-  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   if (in.bad()) {
     throw platform::Exception("Cannot read file \"" + path + "\". " + std::strerror(errno));
   }
-  auto rows = ParseCSV(text);
+  auto rows = ParseCSV(platform::codepage::DecodeExternalText(bytes).text);
   size_t cols = 0;
   for (const auto& r : rows) cols = std::max(cols, r.size());
   // A file of very uneven lines would ask for rows x cols cells; refuse that with a clear error

@@ -49,6 +49,7 @@ ScriptedUi::~ScriptedUi() {
   for (const auto& a : inputAnswers_) report_("queued input answer never used: " + Describe(a));
   for (const auto& a : openAnswers_) report_("queued open-file answer never used: " + Describe(a));
   for (const auto& a : saveAnswers_) report_("queued save-file answer never used: " + Describe(a));
+  for (const auto& a : folderAnswers_) report_("queued folder answer never used: " + Describe(a));
 }
 
 void ScriptedUi::ExpectMessage(std::string text, MessageResult answer) {
@@ -67,6 +68,10 @@ void ScriptedUi::QueueOpenFile(std::optional<std::string> path) {
 }
 void ScriptedUi::QueueSaveFile(std::optional<std::string> path) {
   saveAnswers_.push_back(std::move(path));
+}
+
+void ScriptedUi::QueueFolder(std::optional<std::string> path) {
+  folderAnswers_.push_back(std::move(path));
 }
 
 MessageResult ScriptedUi::MessageBox(const MessageBoxRequest& request) {
@@ -126,6 +131,19 @@ std::optional<std::string> ScriptedUi::SaveFileDialog(const FileDialogRequest& r
   std::optional<std::string> answer = saveAnswers_.front();
   saveAnswers_.pop_front();
   if (answer) *answer = ApplyDefaultExtension(*answer, request.defaultExt);
+  return answer;
+}
+
+std::optional<std::string> ScriptedUi::FolderDialog(const std::string& title,
+                                                    const std::string& initialDir) {
+  calls_.push_back("FolderDialog " + title);
+  folderDialogs_.push_back(initialDir);
+  if (folderAnswers_.empty()) {
+    report_("unexpected folder dialog \"" + title + "\"");
+    return std::nullopt;
+  }
+  std::optional<std::string> answer = folderAnswers_.front();
+  folderAnswers_.pop_front();
   return answer;
 }
 

@@ -48,6 +48,8 @@ class ScriptedUi : public Ui {
   // dialog's default extension as a real dialog would add it.
   void QueueOpenFile(std::optional<std::string> path);
   void QueueSaveFile(std::optional<std::string> path);
+  // The next folder dialog answers `path` (nullopt: cancelled).
+  void QueueFolder(std::optional<std::string> path);
   // What OpenUrl reports (true at start).
   void SetOpenUrlResult(bool result) { openUrlResult_ = result; }
 
@@ -61,11 +63,13 @@ class ScriptedUi : public Ui {
   };
   // Every call, one line each, in order ("MessageBox [caption] text", "SetStatusText text",
   // "InputQuery [caption] prompt", "OpenFileDialog title", "SaveFileDialog title", "OpenUrl url",
-  // "ProcessMessages", "CreateProgressSurface").
+  // "FolderDialog title", "ProcessMessages", "CreateProgressSurface").
   const std::vector<std::string>& Calls() const { return calls_; }
   const std::vector<MessageBoxRequest>& Messages() const { return messages_; }
   const std::vector<InputRecord>& Inputs() const { return inputs_; }
   const std::vector<FileDialogRecord>& FileDialogs() const { return fileDialogs_; }
+  // The initial folder of every folder dialog shown.
+  const std::vector<std::string>& FolderDialogs() const { return folderDialogs_; }
   const std::vector<std::string>& OpenedUrls() const { return urls_; }
   const std::vector<std::string>& StatusTexts() const { return statusTexts_; }
   // The status line's current text ("" before the first SetStatusText).
@@ -87,6 +91,8 @@ class ScriptedUi : public Ui {
                   std::string& value) override;
   std::optional<std::string> OpenFileDialog(const FileDialogRequest& request) override;
   std::optional<std::string> SaveFileDialog(const FileDialogRequest& request) override;
+  std::optional<std::string> FolderDialog(const std::string& title,
+                                          const std::string& initialDir) override;
   void SetStatusText(const std::string& text) override;
   bool OpenUrl(const std::string& url) override;
   void ProcessMessages() override;
@@ -103,12 +109,14 @@ class ScriptedUi : public Ui {
 
   FailureReporter report_;
   std::deque<MessageExpectation> messageAnswers_;
-  std::deque<std::optional<std::string>> inputAnswers_, openAnswers_, saveAnswers_;
+  std::deque<std::optional<std::string>> inputAnswers_, openAnswers_, saveAnswers_,
+      folderAnswers_;
   bool openUrlResult_ = true;
   std::vector<std::string> calls_;
   std::vector<MessageBoxRequest> messages_;
   std::vector<InputRecord> inputs_;
   std::vector<FileDialogRecord> fileDialogs_;
+  std::vector<std::string> folderDialogs_;
   std::vector<std::string> urls_;
   std::vector<std::string> statusTexts_;
   int processMessages_ = 0;

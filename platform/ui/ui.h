@@ -103,6 +103,10 @@ class Ui {
   // ApplyDefaultExtension) and does not ask before an existing file is chosen.
   virtual std::optional<std::string> OpenFileDialog(const FileDialogRequest& request) = 0;
   virtual std::optional<std::string> SaveFileDialog(const FileDialogRequest& request) = 0;
+  // A modal dialog that chooses an existing folder, starting at `initialDir`; the folder as a
+  // full path, or nullopt when cancelled.
+  virtual std::optional<std::string> FolderDialog(const std::string& title,
+                                                  const std::string& initialDir) = 0;
 
   // The main window's status line shows `text` (replacing what it showed).
   virtual void SetStatusText(const std::string& text) = 0;

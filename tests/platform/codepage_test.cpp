@@ -180,4 +180,35 @@ TEST(Utf8Test, ConvertsToAndFromWindows1252) {
   EXPECT_EQ(cp::Utf8ToAnsi(cp::AnsiToUtf8(all)), all);
 }
 
+// Text from outside (downloads, lists): UTF-8 is told from Windows-1252 by its form, and a
+// character Windows-1252 lacks takes its nearest form and is counted.
+TEST(Codepage, ExternalTextIsReadInTheEncodingItIsIn) {
+  struct Case {
+    const char* bytes;
+    const char* ansi;
+    bool utf8;
+    size_t lacking, firstLacking;
+  } cases[] = {
+      {"plain, ascii", "plain, ascii", false, 0, 12},
+      {"Pe\xF1" "a Blanca", "Pe\xF1" "a Blanca", false, 0, 11},         // Windows-1252 as it stands
+      {"Pe\xC3\xB1" "a Blanca", "Pe\xF1" "a Blanca", true, 0, 12},      // UTF-8
+      {"\xEF\xBB\xBFGEO.id", "GEO.id", true, 0, 9},                // the mark is dropped
+      {"\xEF\xBB\xBF\xC5\x81\xC3\xB3" "d\xC5\xBA", "L\xF3" "dz", true, 2, 3},  // Łódź
+      {"B\xC4\x83rb\xC4\x83", "Barba", true, 2, 1},               // Romanian breves
+      {"x\xE2\x80\x90y \xE2\x88\x92", "x-y -", true, 2, 1},      // hyphen, minus sign
+      {"\xE6\x9D\xB1\xE4\xBA\xAC", "??", true, 2, 0},           // no nearest form
+      {"caf\xC3\xA9 \xE9", "caf\xC3\xA9 \xE9", false, 0, 7},     // not valid UTF-8: 1252
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.bytes);
+    const cp::ExternalText t = cp::DecodeExternalText(c.bytes);
+    EXPECT_EQ(t.text, c.ansi);
+    EXPECT_EQ(t.wasUtf8, c.utf8);
+    EXPECT_EQ(t.lacking, c.lacking);
+    EXPECT_EQ(t.firstLacking, c.firstLacking);
+  }
+  EXPECT_TRUE(cp::IsValidUtf8(""));
+  EXPECT_FALSE(cp::IsValidUtf8("\xC3"));
+}
+
 }  // namespace

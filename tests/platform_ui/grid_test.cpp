@@ -111,7 +111,8 @@ TEST(GridCsv, WritesOneLinePerRowQuotingWhatNeedsIt) {
       {"3\"5", "\"3\"\"5\""},                   // an embedded quote is doubled
       {"\"", "\"\"\"\""},
       {"two\nlines", "\"two\nlines\""},
-      {"caf\xE9", "caf\xE9"},                   // bytes unchanged
+      {"caf\xE9", "caf\xC3\xA9"},               // written as UTF-8
+      {"\x80 5", "\xE2\x82\xAC 5"},            // the euro sign of Windows-1252
   };
   for (const Case& c : cases) {
     ReportGrid g(2, 1);
