@@ -210,8 +210,16 @@ int TXqDataSet::XqiInsertRecord(TRecordBuffer buffer) { return XqiAppendRecord(b
 
 int TXqDataSet::XqiDeleteRecord() {
   s_DeleteWithLock();
-  if (s_IsEmptyDbf()) Resync(0);
+  ShowEmptySetWhenEmpty();
   return kXqOk;
+}
+
+void TXqDataSet::ShowEmptySetWhenEmpty() {
+  if (!s_IsEmptyDbf()) return;
+  // Both crack flags, as SyncCursor sets them: the area's position after the last record would
+  // otherwise be read as a blank record.
+  FAtBegin = FAtEnd = true;
+  Resync(0);
 }
 
 int TXqDataSet::XqiInitRecord(TRecordBuffer) {
@@ -333,7 +341,7 @@ int TXqDataSet::XqiCompareBookmarks(const void* b1, const void* b2, int& result)
 void TXqDataSet::Post() {
   if (!Editing(State())) return;
   TXqPrimDataset::Post();
-  if (s_IsEmptyDbf()) Resync(0);
+  ShowEmptySetWhenEmpty();
 }
 
 void TXqDataSet::InternalCancel() { ClearActiveBuffer(); }

@@ -231,6 +231,8 @@ class TXqDataSet : public TXqPrimDataset {
   std::unique_ptr<rs::TField> CreateFieldForType(rs::TFieldType Type) override;
   void FieldsBound() override;
 
+  // An empty set (both crack flags set) when the table has no visible record.
+  void ShowEmptySetWhenEmpty();
   // Closes the set for the destructor of the most derived class (virtual calls are still safe).
   void CloseForDestruction();
 

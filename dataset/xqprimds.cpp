@@ -227,7 +227,11 @@ bool TXqPrimDataset::BookmarkValid(const rs::TBookmark& bookmark) {
   if (!FCursorOpen || bookmark.empty()) return false;
   CursorPosChanged();
   int32_t recNo = 0;
-  return XqiSetToBookmark(bookmark.data()) == kXqOk && XqiGetRecord(nullptr, recNo) == kXqOk;
+  const bool valid = XqiSetToBookmark(bookmark.data()) == kXqOk && XqiGetRecord(nullptr, recNo) == kXqOk;
+  // Back onto the shown record at once: an edit begun next re-reads the record the source
+  // stands on.
+  UpdateCursorPos();
+  return valid;
 }
 
 int TXqPrimDataset::CompareBookmarks(const rs::TBookmark& b1, const rs::TBookmark& b2) {
@@ -296,18 +300,23 @@ std::vector<rs::Variant> TXqPrimDataset::Lookup(const std::string& keyFields,
                                                 const std::string& resultFields) {
   CheckBrowseMode();
   UpdateCursorPos();
-  // The record is found with the cursor moved onto it, read into the temporary buffer, and the
-  // cursor is put back on the shown record by the next UpdateCursorPos.
+  // The record is found with the cursor moved onto it and read into the temporary buffer; the
+  // cursor goes back onto the shown record at once (an edit begun next re-reads the record the
+  // source stands on).
   const bool found = XqiLocateRecord(keyFields, keyValues, true, 0);
   CursorPosChanged();
-  if (!found) return {};
-  TRecordBuffer temp = TempBuffer();
-  std::memset(temp, 0, static_cast<size_t>(FBufSize));
-  int32_t recNo = 0;
-  CheckResult(XqiGetRecord(temp, recNo));
-  std::memcpy(temp + FInfoOfs, &recNo, sizeof recNo);
-  CheckResult(XqiGetBookmark(temp + FBookmarkOfs));
-  return ValuesInBuffer(temp, resultFields);
+  std::vector<rs::Variant> values;
+  if (found) {
+    TRecordBuffer temp = TempBuffer();
+    std::memset(temp, 0, static_cast<size_t>(FBufSize));
+    int32_t recNo = 0;
+    CheckResult(XqiGetRecord(temp, recNo));
+    std::memcpy(temp + FInfoOfs, &recNo, sizeof recNo);
+    CheckResult(XqiGetBookmark(temp + FBookmarkOfs));
+    values = ValuesInBuffer(temp, resultFields);
+  }
+  UpdateCursorPos();
+  return values;
 }
 
 // Field data.

@@ -71,6 +71,11 @@ TField::TField(TFieldType type, int dataSize) : dataType_(type), dataSize_(dataS
 
 TField::~TField() = default;
 
+void TField::SetFieldName(const std::string& name) {
+  fieldName_ = name;
+  if (dataSet_ != nullptr) dataSet_->namesChanged_ = true;
+}
+
 void TField::SetSize(int size) {
   if (!IsValidSize(size)) DatabaseError("Invalid field size", dataSet_);
   size_ = size;

@@ -113,7 +113,7 @@ class TField {
   TField& operator=(const TField&) = delete;
 
   const std::string& FieldName() const { return fieldName_; }
-  void SetFieldName(const std::string& Name) { fieldName_ = Name; }
+  void SetFieldName(const std::string& Name);
   // The display label, or the field name when it has none.
   const std::string& DisplayName() const { return displayLabel_.empty() ? fieldName_ : displayLabel_; }
   void SetDisplayLabel(const std::string& Label) { displayLabel_ = Label; }

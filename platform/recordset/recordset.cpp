@@ -138,17 +138,20 @@ void TDataSet::ActivateFirst() {
 
 // Fields.
 
-void TDataSet::IndexField(TField& field) {
-  const std::string key = UpperName(field.FieldName());
-  if (!byName_.emplace(key, &field).second)
-    DatabaseError("Duplicate field name '" + field.FieldName() + "'", this);
+void TDataSet::IndexFields() const {
+  byName_.clear();
+  for (const std::unique_ptr<TField>& f : fields_) {
+    if (!byName_.emplace(UpperName(f->FieldName()), f.get()).second)
+      DatabaseError("Duplicate field name '" + f->FieldName() + "'", this);
+  }
+  namesChanged_ = false;
 }
 
 TField& TDataSet::AddField(std::unique_ptr<TField> field) {
   CheckInactive();
   field->dataSet_ = this;
-  IndexField(*field);
   fields_.push_back(std::move(field));
+  namesChanged_ = true;
   return *fields_.back();
 }
 
@@ -165,6 +168,7 @@ void TDataSet::AddFieldsFromDefs() {
 }
 
 TField* TDataSet::FindField(const std::string& name) const {
+  if (namesChanged_) IndexFields();
   auto it = byName_.find(UpperName(name));
   return it == byName_.end() ? nullptr : it->second;
 }
@@ -187,9 +191,9 @@ void TDataSet::CreateFields() {
     field->SetFieldName(def.Name);
     field->SetSize(def.Size);
     field->dataSet_ = this;
-    IndexField(*field);
     fields_.push_back(std::move(field));
   }
+  namesChanged_ = true;
 }
 
 void TDataSet::DestroyFields() {
@@ -199,6 +203,7 @@ void TDataSet::DestroyFields() {
 }
 
 void TDataSet::BindFields(bool binding) {
+  if (binding) IndexFields();
   calcFieldsSize_ = 0;
   blobFieldCount_ = 0;
   hasCalcFields_ = false;
@@ -440,7 +445,6 @@ void TDataSet::Edit() {
   CheckBrowseMode();
   CheckCanModify();
   Fire(BeforeEdit);
-  UpdateCursorPos();
   CheckOperation([this] { InternalEdit(); }, OnEditError);
   GetCalcFields(active_);
   SetState(TDataSetState::dsEdit);

@@ -259,6 +259,7 @@ class TDataSet {
 
  private:
   friend class TFieldDefs;
+  friend class TField;
   void Fire(const TDataSetNotifyEvent& Event) {
     if (Event) Event(*this);
   }
@@ -278,13 +279,15 @@ class TDataSet {
   // Reads the first record after the cursor into the active buffer (after an open or a First).
   void ActivateFirst();
   void SetCurrentRecord();
-  void IndexField(TField& Field);
+  // Rebuilds the name index (raises on a duplicate name).
+  void IndexFields() const;
 
   std::string name_;
   TDataSetState state_ = TDataSetState::dsInactive;
   TFieldDefs fieldDefs_;
   std::vector<std::unique_ptr<TField>> fields_;
-  std::unordered_map<std::string, TField*> byName_;  // upper-case name -> field
+  mutable std::unordered_map<std::string, TField*> byName_;  // upper-case name -> field
+  mutable bool namesChanged_ = false;                        // byName_ must be rebuilt
   std::vector<TField*> byNumber_;                    // column number -> data field
   bool defaultFields_ = false;
   int bookmarkSize_ = 0;
