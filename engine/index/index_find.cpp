@@ -23,6 +23,8 @@ void NotFound(WorkArea& A, IndexBlock& B, IndexTag& T) {
 
 bool IndexFound() { return IndexState.Found; }
 
+void SetIndexFound(bool Found) { IndexState.Found = Found; }
+
 bool SetExactOn() {
   const bool previous = IndexState.ExactFind;
   IndexState.ExactFind = true;

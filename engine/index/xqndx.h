@@ -39,6 +39,8 @@ void IndexInit();
 
 // The result of the last seek (Find), and the exact-match switch of Find for text keys.
 bool IndexFound();
+// Sets the result of the last seek back (for callers whose moves after a seek change it).
+void SetIndexFound(bool Found);
 bool SetExactOn();   // both return the previous value
 bool SetExactOff();
 
