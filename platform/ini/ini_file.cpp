@@ -42,7 +42,12 @@ struct Line {
 std::optional<std::vector<Line>> LoadLines(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   if (!in) return std::nullopt;
-  std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::string all;
+  try {  // the library raises for some read errors (a folder under the file's name)
+    all.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
   if (in.bad()) return std::nullopt;
   std::vector<Line> lines;
   size_t start = 0;

@@ -1,0 +1,104 @@
+#include "app/tract1/factfinder_files.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "platform/codepage/codepage.h"
+#include "platform/os/exception.h"
+#include "platform/os/files.h"
+
+namespace app {
+
+namespace os = platform::os;
+
+std::string ReadWholeFile(const std::string& path) {
+  const os::Handle h = os::FileOpen(path, os::fmOpenRead | os::fmShareDenyNone);
+  if (h == os::kInvalidHandle) {
+    throw platform::Exception("Cannot open " + path + " (error " +
+                              std::to_string(os::LastError()) + ")");
+  }
+  std::string bytes;
+  const int64_t size = os::FileSize(h);
+  if (size > 0) bytes.resize(static_cast<size_t>(size));
+  size_t done = 0;
+  // The file may change size while it is read: read until a read returns nothing.
+  for (;;) {
+    if (done == bytes.size()) bytes.resize(std::max<size_t>(bytes.size() * 2, 65536));
+    const int64_t n = os::FileReadAt(h, done, bytes.data() + done, bytes.size() - done);
+    if (n < 0) {
+      const uint32_t code = os::LastError();
+      os::FileClose(h);
+      throw platform::Exception("Cannot read " + path + " (error " + std::to_string(code) + ")");
+    }
+    if (n == 0) break;
+    done += static_cast<size_t>(n);
+  }
+  os::FileClose(h);
+  bytes.resize(done);
+  return bytes;
+}
+
+bool HasDataAfterHeader(std::string_view bytes) {
+  size_t pos = 0;
+  for (int i = 0; i < kHeaderLines; ++i) {
+    const size_t lf = bytes.find('\n', pos);
+    if (lf == std::string_view::npos) return false;
+    pos = lf + 1;
+  }
+  return pos < bytes.size();
+}
+
+int64_t CountFileLines(std::string_view bytes) {
+  const int64_t lf = std::count(bytes.begin(), bytes.end(), '\n');
+  return lf + (!bytes.empty() && bytes.back() != '\n' ? 1 : 0);
+}
+
+AnsiText ToAnsiText(std::string_view bytes) {
+  platform::codepage::ExternalText decoded = platform::codepage::DecodeExternalText(bytes);
+  AnsiText result;
+  result.text = std::move(decoded.text);
+  result.wasUtf8 = decoded.wasUtf8;
+  result.unmappable = static_cast<int64_t>(decoded.lacking);
+  if (decoded.lacking > 0) {
+    result.firstUnmappableLine =
+        1 + std::count(bytes.begin(), bytes.begin() + static_cast<ptrdiff_t>(decoded.firstLacking),
+                       '\n');
+  }
+  return result;
+}
+
+std::vector<DataLine> SplitDataLines(std::string_view text) {
+  std::vector<DataLine> lines;
+  size_t pos = 0;
+  int64_t number = 0;
+  while (pos < text.size()) {
+    // One line: up to LF, CR LF or a lone CR.
+    size_t end = pos;
+    while (end < text.size() && text[end] != '\n' && text[end] != '\r') ++end;
+    const std::string_view line = text.substr(pos, end - pos);
+    if (end < text.size() && text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n') {
+      pos = end + 2;
+    } else {
+      pos = end + 1;
+    }
+    ++number;
+    if (number <= kHeaderLines) continue;
+    if (!line.empty() && line[0] == '\x1A') break;  // the end-of-file byte ends the input
+    if (line.empty()) continue;
+    lines.push_back({line, number});
+  }
+  return lines;
+}
+
+std::string_view AreaIdentifier(std::string_view line) {
+  size_t start = 0;
+  while (start < line.size() && line[start] == ' ') ++start;
+  if (start < line.size() && line[start] == '"') {
+    const size_t close = line.find('"', start + 1);
+    return line.substr(start + 1, close == std::string_view::npos ? std::string_view::npos
+                                                                  : close - start - 1);
+  }
+  return line.substr(start, line.find(',', start) - start);
+}
+
+}  // namespace app
