@@ -40,15 +40,11 @@ test: build build-san
 test-fast: build
 	ctest --test-dir $(BUILD) -j $(JOBS) --output-on-failure
 
-# Agemill's window; without a display (DISPLAY and WAYLAND_DISPLAY empty) it is drawn offscreen
-# and saved as a picture.
+# Agemill's window on a sample dataset (written and created on first use in the per-user
+# folder); without a display (DISPLAY and WAYLAND_DISPLAY empty) it is drawn offscreen and saved
+# as a picture.
 run: build
-	@if [ -z "$$DISPLAY" ] && [ -z "$$WAYLAND_DISPLAY" ]; then \
-	  QT_QPA_PLATFORM=offscreen $(BUILD)/gui/agemill --screenshot $(BUILD)/agemill.png && \
-	  echo "No display: Agemill's window was drawn offscreen; the picture is $(abspath $(BUILD))/agemill.png"; \
-	else \
-	  $(BUILD)/gui/agemill; \
-	fi
+	@bash tools/run-sample.sh $(BUILD)
 
 # The benchmark: its own optimised build without the Qt front end, so that it needs only the
 # packages in bench/packages.txt. Never part of `make test`.

@@ -1,6 +1,9 @@
 #include "gui/grid_view.h"
 
+#include <QApplication>
+#include <QClipboard>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QStyledItemDelegate>
 #include <algorithm>
 
@@ -93,6 +96,41 @@ void ReportGridView::Refresh() {
   }
   for (int c = 0; c < cols; ++c) setColumnWidth(c, grid_.ColWidth(c));
   for (int r = 0; r < rows; ++r) setRowHeight(r, grid_.RowHeight(r));
+}
+
+QString ReportGridView::SelectionText() const {
+  const QModelIndexList selected = selectionModel()->selectedIndexes();
+  if (selected.isEmpty()) return {};
+  int top = selected.first().row(), bottom = top, left = selected.first().column(), right = left;
+  for (const QModelIndex& i : selected) {
+    top = std::min(top, i.row());
+    bottom = std::max(bottom, i.row());
+    left = std::min(left, i.column());
+    right = std::max(right, i.column());
+  }
+  const QItemSelectionModel* selection = selectionModel();
+  QString text;
+  for (int r = top; r <= bottom; ++r) {
+    for (int c = left; c <= right; ++c) {
+      if (c > left) text += '\t';
+      if (selection->isSelected(model_->index(r, c))) {
+        QString cell = FromAnsi(grid_.Cell(c, r)).trimmed();
+        cell.replace('\t', ' ').replace('\n', ' ');
+        text += cell;
+      }
+    }
+    text += '\n';
+  }
+  return text;
+}
+
+void ReportGridView::keyPressEvent(QKeyEvent* event) {
+  if (event->matches(QKeySequence::Copy)) {
+    QApplication::clipboard()->setText(SelectionText());
+    event->accept();
+    return;
+  }
+  QTableView::keyPressEvent(event);
 }
 
 }  // namespace gui

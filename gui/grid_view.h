@@ -26,12 +26,20 @@ class ReportGridModel : public QAbstractTableModel {
   const platform::grid::ReportGrid& grid_;
 };
 
+// The cells are read-only; selected cells can be copied (Ctrl+C, or the standard copy key of
+// the platform) as tab-separated lines, the form spreadsheets paste.
 class ReportGridView : public QTableView {
  public:
   ReportGridView(const platform::grid::ReportGrid& grid, QWidget* parent = nullptr);
   // Shows the grid's current counts, texts, spans and sizes.
   void Refresh();
   const platform::grid::ReportGrid& Grid() const { return grid_; }
+  // The selected cells as text: the rows and columns of the selection's bounding rectangle, cells
+  // separated by tabs and rows by line feeds, cells outside the selection empty; "" for none.
+  QString SelectionText() const;
+
+ protected:
+  void keyPressEvent(QKeyEvent* event) override;
 
  private:
   const platform::grid::ReportGrid& grid_;

@@ -1,17 +1,22 @@
 // agemill: the desktop program. Starts the engine, shows the main window and runs the window
-// system's loop until the window closes.
+// system's loop until the window closes; with a command word it runs a batch command instead
+// (cli/agemill/batch.h), without a window.
 //   agemill                        the window
 //   agemill --screenshot FILE.png  the window after its set-up, saved as a picture; then exits
 //                                  (offscreen when there is no display)
+//   agemill create|list|report|html-batch ...   a batch command
 #include <QApplication>
 #include <QPixmap>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <optional>
+#include <vector>
 
 #include "app/tract1/program.h"
 #include "app/tract1/tract1.h"
+#include "cli/agemill/batch.h"
 #include "gui/main_window.h"
 #include "gui/qt_ui.h"
 
@@ -22,25 +27,22 @@ bool Empty(const char* name) {
   return v == nullptr || *v == '\0';
 }
 
-void Usage(FILE* out) {
-  std::fputs("usage: agemill [--screenshot FILE.png]\n", out);
-}
+void Usage(FILE* out) { std::fputs(agemill_cli::UsageText(), out); }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string screenshot;
-  for (int i = 1; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--screenshot") == 0 && i + 1 < argc) {
-      screenshot = argv[++i];
-    } else if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
-      Usage(stdout);
-      return 0;
-    } else {
-      Usage(stderr);
-      return 2;
-    }
+  if (argc > 1 && agemill_cli::IsBatchCommand(argv[1])) {
+    return agemill_cli::RunBatch(std::vector<std::string>(argv + 1, argv + argc));
   }
+  const std::vector<std::string> args(argv + 1, argv + argc);
+  if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) {
+    Usage(stdout);
+    return 0;
+  }
+  const std::optional<agemill_cli::WindowArgs> options = agemill_cli::ParseWindowArgs(args);
+  if (!options) return 2;
+  const std::string& screenshot = options->screenshot;
   // Without a display a screenshot is taken offscreen.
   if (!screenshot.empty() && Empty("QT_QPA_PLATFORM") && Empty("DISPLAY") &&
       Empty("WAYLAND_DISPLAY")) {
@@ -57,8 +59,16 @@ int main(int argc, char** argv) {
   {
     app::Ttract1f tract(ui);
     gui::MainWindow window(tract, ui);
-    window.show();
+    window.show();  // runs the window's set-up
+    std::string error;
+    const bool prepared = tract.SetUpDone() && agemill_cli::PrepareWindow(tract, *options, error);
+    if (!error.empty()) {
+      std::fprintf(stderr, "agemill: %s\n", error.c_str());
+      if (screenshot.empty()) ui.ShowMessage(error);
+    }
+    window.SyncFromModel();
     if (!screenshot.empty()) {
+      if (!prepared) rc = 1;
       QApplication::processEvents();
       QPixmap picture = window.grab();
       if (!picture.save(QString::fromLocal8Bit(screenshot.c_str()), "PNG")) {

@@ -8,7 +8,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
+#include <QListView>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QRadioButton>
@@ -21,6 +21,8 @@
 #include <QVBoxLayout>
 
 #include "gui/grid_view.h"
+#include "gui/list_model.h"
+#include "gui/options_dialog.h"
 #include "gui/text.h"
 
 namespace gui {
@@ -101,6 +103,8 @@ MainWindow::MainWindow(app::Ttract1f& tract, QtUi& ui) : tract_(tract), ui_(ui) 
     status_->repaint();
   });
   tract_.OnCloseRequest = [this] { close(); };
+  tract_.OnShowOptions = [this] { ShowOptionsDialog(tract_, this); };
+  tract_.OnShowAbout = [this] { ShowAboutBox(this); };
   SyncFromModel();
 }
 
@@ -204,11 +208,14 @@ QWidget* MainWindow::BuildLeftPanel() {
   saveToFile_->setGeometry(kSaveToFile);
   saveToFile_->setToolTip(FromAnsi(tract_.savetofile1.Hint));
 
-  list_ = new QListWidget(panel);
+  list_ = new QListView(panel);
   list_->setObjectName(QString::fromStdString(tract_.ListBox1.Name));
+  listModel_ = new EntryListModel(tract_.ListBox1, list_);
+  list_->setModel(listModel_);
   list_->setSelectionMode(QAbstractItemView::ExtendedSelection);
   list_->setUniformItemSizes(true);
-  connect(list_, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem*) {
+  list_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  connect(list_, &QListView::doubleClicked, this, [this](const QModelIndex&) {
     Dispatch(tract_.ListBox1.OnDblClick);
   });
   layout->addWidget(list_, 1);
@@ -253,11 +260,10 @@ void MainWindow::ReadWidgets() {
   tract_.savetofile1.Checked = saveToFile_->isChecked();
   app::TListBox& lb = tract_.ListBox1;
   if (listShown_ == lb.Items) {
-    for (int i = 0; i < list_->count(); ++i) {
-      lb.Selected[static_cast<size_t>(i)] = list_->item(i)->isSelected();
-    }
-    QListWidgetItem* top = list_->itemAt(0, 0);
-    lb.TopIndex = top ? list_->row(top) : 0;
+    lb.Selected = SelectedFlags(list_->selectionModel()->selection(), lb.Count());
+    selectionShown_ = lb.Selected;
+    const QModelIndex top = list_->indexAt(QPoint(0, 0));
+    lb.TopIndex = top.isValid() ? top.row() : 0;
   }
 }
 
@@ -319,18 +325,17 @@ void MainWindow::SyncFromModel() {
 
   const app::TListBox& lb = tract_.ListBox1;
   if (listShown_ != lb.Items) {
-    list_->clear();
-    QStringList items;
-    for (const std::string& entry : lb.Items) items << FromAnsi(entry);
-    list_->addItems(items);
+    listModel_->Reset();
     listShown_ = lb.Items;
+    selectionShown_.clear();
   }
-  for (int i = 0; i < list_->count(); ++i) {
-    bool selected = static_cast<size_t>(i) < lb.Selected.size() && lb.Selected[static_cast<size_t>(i)];
-    if (list_->item(i)->isSelected() != selected) list_->item(i)->setSelected(selected);
+  if (selectionShown_ != lb.Selected) {
+    list_->selectionModel()->select(listModel_->SelectionOf(lb.Selected),
+                                    QItemSelectionModel::ClearAndSelect);
+    selectionShown_ = lb.Selected;
   }
-  if (lb.TopIndex >= 0 && lb.TopIndex < list_->count()) {
-    list_->scrollToItem(list_->item(lb.TopIndex), QAbstractItemView::PositionAtTop);
+  if (lb.TopIndex >= 0 && lb.TopIndex < lb.Count()) {
+    list_->scrollTo(listModel_->index(lb.TopIndex), QAbstractItemView::PositionAtTop);
   }
   list_->setEnabled(lb.Enabled);
   list_->setVisible(lb.Visible);

@@ -20,13 +20,14 @@ class QComboBox;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
-class QListWidget;
+class QListView;
 class QPushButton;
 class QSplitter;
 class QToolBar;
 
 namespace gui {
 
+class EntryListModel;
 class ReportGridView;
 
 class MainWindow : public QMainWindow {
@@ -37,6 +38,8 @@ class MainWindow : public QMainWindow {
 
   // Refreshes every widget from the models.
   void SyncFromModel();
+  // The list's view (tests drive it).
+  QListView* ListView() const { return list_; }
   ReportGridView* GridView(int number) const { return grids_.at(static_cast<size_t>(number - 1)); }
 
  protected:
@@ -69,8 +72,10 @@ class MainWindow : public QMainWindow {
   QPushButton* goButton_ = nullptr;
   QLineEdit* findEdit_ = nullptr;
   QCheckBox* saveToFile_ = nullptr;
-  QListWidget* list_ = nullptr;
-  std::vector<std::string> listShown_;  // the entries the list widget holds
+  QListView* list_ = nullptr;
+  EntryListModel* listModel_ = nullptr;
+  std::vector<std::string> listShown_;  // the entries the list view shows
+  std::vector<bool> selectionShown_;    // the selection it shows
   std::vector<ReportGridView*> grids_;
   QLabel* status_ = nullptr;
 };

@@ -58,12 +58,26 @@ AnsiText ToAnsiText(std::string_view bytes) {
   AnsiText result;
   result.text = std::move(decoded.text);
   result.wasUtf8 = decoded.wasUtf8;
-  result.unmappable = static_cast<int64_t>(decoded.lacking);
+  int64_t first = -1;  // line of the first character that cannot be stored as it is
   if (decoded.lacking > 0) {
-    result.firstUnmappableLine =
-        1 + std::count(bytes.begin(), bytes.begin() + static_cast<ptrdiff_t>(decoded.firstLacking),
-                       '\n');
+    first = 1 + std::count(bytes.begin(),
+                           bytes.begin() + static_cast<ptrdiff_t>(decoded.firstLacking), '\n');
   }
+  result.unmappable = static_cast<int64_t>(decoded.lacking);
+  // The dataset keeps its text in the OEM code page: a Windows-1252 character that page lacks
+  // is stored as its nearest form too.
+  const std::string& text = result.text;
+  int64_t line = 1;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == '\n') ++line;
+    if (static_cast<unsigned char>(c) < 0x80 || c == '?') continue;
+    if (platform::codepage::OemToAnsi(platform::codepage::AnsiToOem(c)) != c) {
+      ++result.unmappable;
+      if (first < 0 || line < first) first = line;
+    }
+  }
+  result.firstUnmappableLine = first < 0 ? 0 : first;
   return result;
 }
 
@@ -99,6 +113,51 @@ std::string_view AreaIdentifier(std::string_view line) {
                                                                   : close - start - 1);
   }
   return line.substr(start, line.find(',', start) - start);
+}
+
+std::vector<std::string> ParseCsvLine(std::string_view line) {
+  std::vector<std::string> values(1);
+  bool quoted = false;
+  for (size_t i = 0; i < line.size(); ++i) {
+    const char c = line[i];
+    if (quoted) {
+      if (c != '"') {
+        values.back() += c;
+      } else if (i + 1 < line.size() && line[i + 1] == '"') {
+        values.back() += '"';
+        ++i;
+      } else {
+        quoted = false;
+      }
+    } else if (c == '"') {
+      quoted = true;
+    } else if (c == ',') {
+      values.emplace_back();
+    } else {
+      values.back() += c;
+    }
+  }
+  return values;
+}
+
+QuotedLine PrepareQuotedLine(std::string_view line) {
+  QuotedLine result;
+  // Only a doubled quote can put a quote inside a value of a well-formed line.
+  if (line.find("\"\"") == std::string_view::npos) return result;
+  const std::vector<std::string> values = ParseCsvLine(line);
+  bool any = false;
+  for (const std::string& v : values) any = any || v.find('"') != std::string::npos;
+  if (!any) return result;
+  for (size_t i = 0; i < values.size(); ++i) {
+    std::string plain = values[i];
+    if (plain.find('"') != std::string::npos) {
+      result.quoted.emplace_back(static_cast<int>(i + 1), plain);
+      plain.erase(std::remove(plain.begin(), plain.end(), '"'), plain.end());
+    }
+    if (i > 0) result.line += ',';
+    result.line += '"' + plain + '"';
+  }
+  return result;
 }
 
 }  // namespace app

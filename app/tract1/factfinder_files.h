@@ -28,11 +28,12 @@ int64_t CountFileLines(std::string_view bytes);
 // A file's text in Windows-1252. A file that starts with a UTF-8 byte-order mark, or that holds
 // bytes above 0x7F which all form valid UTF-8, is read as UTF-8 and converted: a character
 // Windows-1252 lacks takes its nearest form (a Latin letter without its accent) or "?". Any
-// other file is taken as Windows-1252 as it stands.
+// other file is taken as Windows-1252 as it stands. The characters that cannot be stored as they
+// are are counted: those Windows-1252 lacks, and those the dataset's OEM code page (437) lacks.
 struct AnsiText {
   std::string text;
   bool wasUtf8 = false;
-  int64_t unmappable = 0;      // characters that had no Windows-1252 form
+  int64_t unmappable = 0;           // characters that cannot be stored as they are
   int64_t firstUnmappableLine = 0;  // 1-based line of the first of them (0: none)
 };
 AnsiText ToAnsiText(std::string_view bytes);
@@ -51,5 +52,20 @@ std::vector<DataLine> SplitDataLines(std::string_view text);
 // The area identifier of a data line: its first comma-separated value, without the quotes that
 // may enclose it.
 std::string_view AreaIdentifier(std::string_view line);
+
+// The values of a CSV line: comma-separated, a value enclosed in double quotes may hold commas,
+// and a doubled quote inside it stands for one quote.
+std::vector<std::string> ParseCsvLine(std::string_view line);
+
+// A data line whose values hold double quotes, which the engine's delimited import cannot store
+// (it drops every quote, and a value with a doubled quote would lose its commas and shift every
+// later value): `line` is the same values without their quotes, each enclosed in quotes, for
+// the import; `quoted` the values that held quotes (field number from 1, exact text), to be
+// written over the imported record afterwards. Empty `line` when the line needs no change.
+struct QuotedLine {
+  std::string line;
+  std::vector<std::pair<int, std::string>> quoted;
+};
+QuotedLine PrepareQuotedLine(std::string_view line);
 
 }  // namespace app

@@ -3,6 +3,7 @@
 #include <exception>
 #include <stdexcept>
 
+#include "app/tract1/folders.h"
 #include "platform/os/files.h"
 #include "platform/ui/file_dialogs.h"
 
@@ -40,29 +41,41 @@ TMenuItem* Find(std::vector<TMenuItem>& items, const std::string& name) {
 
 }  // namespace
 
-Ttract1f::Ttract1f(platform::ui::Ui& ui) : ui_(ui) {
+Ttract1f::Ttract1f(platform::ui::Ui& ui) : dbf1("dbf1"), dbfa("dbfa"), ui_(ui) {
+  // The two table components as the window holds them at start (closed).
+  dbf1.SetExclusive(true);
+  dbf1.SetTableLanguage(morvane::tlOem);
+  dbf1.SetHideDeletedRecs(false);
+  dbf1.SetShowProgress(false);
+  dbf1.SetReadOnly(false);
+  dbf1.SetCreateIndex(morvane::ciNotFound);
+  dbfa.SetExclusive(false);
+  dbfa.SetTableLanguage(morvane::tlOem);
+  dbfa.SetHideDeletedRecs(false);
   BuildMenu();
   BuildControls();
 }
 
 void Ttract1f::BuildMenu() {
-  // Handlers of later parts of the program are attached here as they are written; until then
-  // their items are shown disabled.
+  // "&Specifications" has no handler: it is shown disabled.
   MainMenu1 = {
       Menu("File1", "&File",
-           {Item("Load1", "&Create AX Dataset"), Item("Open1", "&Open AX Dataset"),
-            Separator("N1"), Item("SaveAsGrid1", "&SaveGrid as CSV"),
-            Item("SaveGridtoHTML1", "SaveGrid as HTML"), Item("SaveGrid2As1", "SaveGrid as RTF"),
+           {Item("Load1", "&Create AX Dataset", [this] { Load1Click(); }),
+            Item("Open1", "&Open AX Dataset", [this] { Open1Click(); }), Separator("N1"),
+            Item("SaveAsGrid1", "&SaveGrid as CSV", [this] { SaveAsGrid1Click(); }),
+            Item("SaveGridtoHTML1", "SaveGrid as HTML", [this] { SaveGridtoHTML1Click(); }),
+            Item("SaveGrid2As1", "SaveGrid as RTF", [this] { SaveGrid2As1Click(); }),
             Separator("N2"), Item("Exit1", "&Exit", [this] { Exit1Click(); })}),
       Menu("Tools1", "&Tools",
-           {Item("HTMLBatch1", "HTML Batch"),
-            Item("Specifications1", "&Specifications")}),  // shown disabled, no action
+           {Item("HTMLBatch1", "HTML Batch", [this] { HTMLBatch1Click(); }),
+            Item("Specifications1", "&Specifications")}),
       Menu("Options1", "&Options",
-           {Item("Year1", "Set &Options"), Item("SortListbox1", "&Sort Listbox")}),
+           {Item("Year1", "Set &Options", [this] { Year1Click(); }),
+            Item("SortListbox1", "&Sort Listbox", [this] { SortListbox1Click(); })}),
       Menu("Help1", "&Help",
            {Item("Web1", "&Web", [this] { Web1Click(); }),
             Item("FactFinder21", "&FactFinder2", [this] { FactFinder21Click(); }),
-            Item("About1", "&About")}),
+            Item("About1", "&About", [this] { About1Click(); })}),
   };
   UpdateEnabled(MainMenu1);
 }
@@ -99,20 +112,25 @@ void Ttract1f::BuildControls() {
                      "E-Native Hawaiian OPI alone", "F-Other race alone",
                      "G-Two or more races", "H-Hispanic"};
   racecombo.ItemIndex = 0;
+  racecombo.OnChange = [this] { racecomboChange(); };
 
   Button3.Name = "Button3";
   Button3.Caption = "Clear";
   Button3.Hint = "Clear selections";
+  Button3.OnClick = [this] { Button3Click(); };
   Button1.Name = "Button1";
   Button1.Caption = "SelectAll";
   Button1.Hint = "Select all items in listbox";
+  Button1.OnClick = [this] { Button1Click(); };
   Button2.Name = "Button2";
   Button2.Caption = "Go";
+  Button2.OnClick = [this] { Button2Click(); };
 
   Edit1.Name = "Edit1";
   Edit1.Label = "Find in List";
   Edit1.Text = "14015003001903";
   Edit1.Hint = "dbl-click to find matches";
+  Edit1.OnDblClick = [this] { Edit1DblClick(); };
 
   savetofile1.Name = "savetofile1";
   savetofile1.Caption = "Save to File";
@@ -120,6 +138,7 @@ void Ttract1f::BuildControls() {
   savetofile1.Checked = false;
 
   ListBox1.Name = "ListBox1";
+  ListBox1.OnDblClick = [this] { ListBox1DblClick(); };
 }
 
 TMenuItem* Ttract1f::FindMenuItem(const std::string& name) { return Find(MainMenu1, name); }
@@ -146,11 +165,18 @@ platform::grid::ReportGrid& Ttract1f::Grid(int number) {
 void Ttract1f::FormShow() {
   if (setUpDone_) return;
   setUpDone_ = true;
-  const std::string folder = platform::os::ProgramFolder();
   // 1. the settings (the age texts follow the ages)
-  ReadSettingsFile(SettingsFileName(folder), settings);
-  // 2. the program folder
-  programFolder = folder;
+  ReadSettingsFile(SettingsFileName(ConfigFolder()), settings);
+  // 2. the program folder: the per-user folder, seeded with the shipped tables. A folder that
+  //    cannot be made is said at once; the operations that need it report it again.
+  programFolder = UserFolder();
+  shippedFolder = ShippedFolder();
+  try {
+    SeedUserFolder(programFolder, shippedFolder);
+  } catch (const std::exception& e) {
+    ui_.MessageBox(MessageBoxRequest{e.what(), ui_.ApplicationTitle(), MessageIcon::Error,
+                                     MessageButtons::Ok});
+  }
   // 3. the view group; checking the first option shows Grid 1
   RadioGroup1.Caption = "View/Grid";
   RadioGroup1.ItemEnabled = {true, true, true, false};
@@ -194,7 +220,7 @@ void Ttract1f::Exit1Click() {
 
 void Ttract1f::Web1Click() {
   // A page the system cannot open shows nothing.
-  ui_.OpenUrl(platform::ui::FileUrl(platform::os::ExpandPath(programFolder + kGuideFileName)));
+  ui_.OpenUrl(platform::ui::FileUrl(platform::os::ExpandPath(shippedFolder + kGuideFileName)));
 }
 
 void Ttract1f::FactFinder21Click() { ui_.OpenUrl(kFactFinderUrl); }
@@ -202,6 +228,26 @@ void Ttract1f::FactFinder21Click() { ui_.OpenUrl(kFactFinderUrl); }
 void Ttract1f::RadioButton1Click() {
   int index = RadioGroup1.ItemIndex;
   if (index >= 0 && index <= 2) visibleGrid_ = index + 1;
+}
+
+int Ttract1f::CheckedView() const { return visibleGrid_; }
+
+platform::grid::ReportGrid& Ttract1f::CheckedGrid() { return Grid(visibleGrid_); }
+
+std::vector<int> Ttract1f::SelectedEntries() const {
+  std::vector<int> selected;
+  for (int i = 0; i < ListBox1.Count(); ++i) {
+    if (ListBox1.Selected[static_cast<size_t>(i)]) selected.push_back(i);
+  }
+  return selected;
+}
+
+void Ttract1f::Year1Click() {
+  if (OnShowOptions) OnShowOptions();
+}
+
+void Ttract1f::About1Click() {
+  if (OnShowAbout) OnShowAbout();
 }
 
 }  // namespace app

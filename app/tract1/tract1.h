@@ -11,6 +11,7 @@
 #include "app/tract1/controls.h"
 #include "app/tract1/report_layout.h"
 #include "app/tract1/settings.h"
+#include "dataset/uxqfds.h"
 #include "platform/grid/report_grid.h"
 #include "platform/ui/ui.h"
 
@@ -18,10 +19,19 @@ namespace app {
 
 // The web addresses of the Help menu.
 inline constexpr const char* kFactFinderUrl = "https://data.census.gov/";
-// The user guide, a page in the program folder.
+// The user guide, a page among the shipped files.
 inline constexpr const char* kGuideFileName = "guide.html";
+// The maker's pages that the HTML page of Grid 3 links to.
+inline constexpr const char* kSf1InfoUrl =
+    "https://www.census.gov/data/datasets/2010/dec/summary-file-1.html";
 
 inline constexpr const char* kNoDatasetStatus = "No AX dataset open; use File>Open to start ...";
+
+// The HTML page of Grid 3 (CR LF line ends, cells as they stand, Windows-1252 bytes).
+std::string Grid3Html(const platform::grid::ReportGrid& grid3);
+
+// `path` with its extension replaced by `extension` (".mdx").
+std::string WithExtension(const std::string& path, const std::string& extension);
 
 class Ttract1f {
  public:
@@ -40,7 +50,10 @@ class Ttract1f {
   platform::ui::Ui& Ui() { return ui_; }
 
   // --- application state ---
-  std::string programFolder;    // the program's folder, with trailing "/"; set by set-up
+  morvane::TXqDbf dbf1;         // the open AX dataset (exclusive, OEM, index on open if missing)
+  morvane::TXqDbf dbfa;         // the sort table of Sort Listbox
+  std::string programFolder;    // the per-user folder, with trailing "/"; set by set-up
+  std::string shippedFolder;    // the shipped files (guide), with trailing "/"; set by set-up
   std::string datasetFileName;  // the open or last created AX dataset
   std::string indexFileName;    // datasetFileName with extension ".mdx"
   std::string genderWord = "Total";
@@ -86,6 +99,43 @@ class Ttract1f {
   // A click on the menu item `name`: runs its handler when the item exists and is enabled.
   void Click(const std::string& name);
 
+  // The selected entries in list order (indexes into ListBox1).
+  std::vector<int> SelectedEntries() const;
+
+  // --- handlers ---
+  // Every handler runs to completion; the user is reached only through the UI port. Those that
+  // return bool report whether their job was done (false: cancelled, refused or failed, with the
+  // message already shown), so that the batch commands can set their exit status.
+
+  // File > Create AX Dataset: nine FactFinder files into a new, indexed AX dataset.
+  bool Load1Click();
+  // File > Open AX Dataset: opens a dataset and lists its areas. The second form is the same with
+  // the open dialog's answer given (a front end that names the file on its command line).
+  bool Open1Click();
+  bool Open1Click(const std::string& chosen);
+  // Options > Sort Listbox: the list ordered by summary level and name, through the sort table.
+  void SortListbox1Click();
+  // A double-click on the "Find in List" edit: selects the first entry containing its text.
+  void Edit1DblClick();
+  // "SelectAll" / "Clear".
+  void Button1Click();
+  void Button3Click();
+  // A new item in the race list.
+  void racecomboChange();
+  // A double-click on the list, and "Go": the three report grids for the selected areas.
+  void ListBox1DblClick();
+  void Button2Click() { ListBox1DblClick(); }
+  // File > SaveGrid as CSV / RTF / HTML: the checked view's grid into a file the user names.
+  bool SaveAsGrid1Click();
+  bool SaveGrid2As1Click();
+  bool SaveGridtoHTML1Click();
+  // Tools > HTML Batch: one HTML page of Grid 3 per list entry, into a folder the user chooses.
+  bool HTMLBatch1Click();
+  // Options > Set Options / Help > About: the front end shows the dialogs (OnShowOptions,
+  // OnShowAbout); without one nothing happens.
+  void Year1Click();
+  void About1Click();
+
   // --- handlers of the shell ---
   // File > Exit: asks the front end to close the main window (OnCloseRequest), which ends the
   // program.
@@ -100,11 +150,34 @@ class Ttract1f {
 
   // Set by the front end: closes the main window.
   TNotifyEvent OnCloseRequest;
+  // Set by the front end: shows the Options dialog / the About box modally.
+  TNotifyEvent OnShowOptions;
+  TNotifyEvent OnShowAbout;
+
+  // What the last table computation could not find: one line per area and iteration whose
+  // record is missing ("<key prefix> <race label>"), empty when every record was there.
+  const std::vector<std::string>& MissingRecords() const { return missing_; }
+  // Pages written and batch file names shared by the last HTML batch.
+  int BatchPages() const { return batchPages_; }
+  int BatchSharedNames() const { return batchShared_; }
+  // The folder of the last HTML batch (chosen in the folder dialog).
+  const std::string& BatchFolder() const { return batchFolder_; }
   bool CloseRequested() const { return closeRequested_; }
 
  private:
   void BuildMenu();
   void BuildControls();
+  // Open1Click after its dialog: the checks of the chosen name, then OpenDataset.
+  bool OpenChosen(const std::string& path);
+  // Open1Click from step 7 on: opens `path` in dbf1 with its index and fills the list.
+  bool OpenDataset(const std::string& path);
+  // The table computation of the three grids.
+  void ComputeTables(bool fromBatch);
+  // Writes the HTML page of Grid 3 to `file`.
+  void WriteGrid3Html(const std::string& file) const;
+  // The grid of the checked view (1..3).
+  platform::grid::ReportGrid& CheckedGrid();
+  int CheckedView() const;
   // A leaf item is enabled exactly when it has a handler (menus with items stay enabled).
   static void UpdateEnabled(std::vector<TMenuItem>& items);
 
@@ -114,6 +187,11 @@ class Ttract1f {
   int visibleGrid_ = 1;
   bool setUpDone_ = false;
   bool closeRequested_ = false;
+  std::vector<std::string> missing_;
+  bool batchSender_ = false;        // SaveGridtoHTML1Click runs for the batch
+  std::string batchFileName_;       // the batch's file for the current entry
+  std::string batchFolder_;
+  int batchPages_ = 0, batchShared_ = 0;
 };
 
 }  // namespace app

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <system_error>
+#include <unordered_map>
 
 #include "app/tract1/ax_layout.h"
 #include "app/tract1/factfinder_files.h"
@@ -151,6 +152,9 @@ bool Ttract1f::Load1Click() {
 
   // Copy the data lines of the nine files, checking that each lists the areas of the first.
   std::vector<std::string> areas;
+  // Values with quotes in them, by record (from 0, in the work file's order), to be written over
+  // what the import stored.
+  std::unordered_map<int64_t, std::vector<std::pair<int, std::string>>> quotedValues;
   int64_t lacking = 0;
   std::string firstLacking;
   for (int it = 0; it < kIterationCount; ++it) {
@@ -193,8 +197,15 @@ bool Ttract1f::Load1Click() {
         return false;
       }
     }
-    for (const DataLine& line : lines) {
-      work.Append(line.text);
+    for (size_t k = 0; k < lines.size(); ++k) {
+      QuotedLine q = PrepareQuotedLine(lines[k].text);
+      if (q.quoted.empty()) {
+        work.Append(lines[k].text);
+      } else {
+        work.Append(q.line);
+        quotedValues[static_cast<int64_t>(it) * static_cast<int64_t>(areas.size()) +
+                     static_cast<int64_t>(k)] = std::move(q.quoted);
+      }
       work.Append("\r\n");
     }
     bytes.clear();
@@ -222,6 +233,16 @@ bool Ttract1f::Load1Click() {
   const std::string target = os::ExpandPath(*chosen);
   const std::string targetIndex = WithExtension(target, ".mdx");
   BuildFolder build(target);
+  // Whatever fails from here on, dbf1 is left closed (the build folder goes with its files).
+  struct CloseOnExit {
+    morvane::TXqDbf& dbf;
+    ~CloseOnExit() {
+      try {
+        if (dbf.Active()) dbf.Close();
+      } catch (const std::exception&) {
+      }
+    }
+  } closeOnExit{dbf1};
   const std::string builtTable = build.path() + FileNameOnly(target);
   const std::string builtIndex = WithExtension(builtTable, ".mdx");
   dbf1.CopyTo(builtTable);
@@ -251,6 +272,11 @@ bool Ttract1f::Load1Click() {
       if (g.size() < static_cast<size_t>(kGeocodeWidth)) g.append(kGeocodeWidth - g.size(), '.');
       dbf1.SetFieldStr("geocode", g);
       dbf1.SetFieldStr("sumlev", dbf1.GetFieldStr("id1").substr(0, kSumlevWidth));
+      if (!quotedValues.empty()) {
+        if (auto q = quotedValues.find(done); q != quotedValues.end()) {
+          for (const auto& [field, value] : q->second) dbf1.SetFieldStr(dbf1.Field(field), value);
+        }
+      }
       dbf1.ReplaceRec();
       dbf1.Skip(1);
       if ((++done & 0x3FFF) == 0) ui_.ProcessMessages();
@@ -266,8 +292,8 @@ bool Ttract1f::Load1Click() {
 
   if (lacking > 0) {
     ui_.ShowMessage(std::to_string(lacking) +
-                    " characters of the input have no Windows-1252 form and were stored as their "
-                    "nearest form or \"?\"; the first is in " + firstLacking + ".");
+                    " characters of the input have no form in the dataset's code pages and were "
+                    "stored as their nearest form or \"?\"; the first is in " + firstLacking + ".");
   }
   ui_.ShowMessage("done.");
   SetStatusText("Dataset created ... optionally File>Open to use.");

@@ -36,6 +36,11 @@ struct UsageError : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// A dataset named on the command line must be there (the open dialog only offers files that are).
+void CheckReadable(const std::string& file) {
+  if (!platform::os::FileExists(file)) throw platform::Exception("cannot open " + file + ": no such file");
+}
+
 // The window's logic without a window, with the engine started for it and stopped after it.
 class Session {
  public:
@@ -67,11 +72,6 @@ class Session {
   BatchUi ui_;
   std::unique_ptr<app::Ttract1f> window_;
 };
-
-// A dataset named on the command line must be there (the open dialog only offers files that are).
-void CheckReadable(const std::string& file) {
-  if (!platform::os::FileExists(file)) throw platform::Exception("cannot open " + file + ": no such file");
-}
 
 // The value after option args[i]; a missing one is a usage error.
 const std::string& Value(const std::vector<std::string>& args, size_t& i) {
@@ -291,8 +291,11 @@ std::optional<WindowArgs> ParseWindowArgs(const std::vector<std::string>& args) 
         w.screenshot = Value(args, i);
       } else if (!a.empty() && a[0] == '-') {
         throw UsageError("unknown option " + a);
-      } else if (w.dataset.empty()) {
+      } else if (w.dataset.empty() &&
+                 platform::codepage::LowerAnsi(morvane::SplitPath(a).Ext) == ".dbf") {
         w.dataset = a;
+      } else if (w.dataset.empty()) {
+        throw UsageError("unknown command " + a);
       } else {
         throw UsageError("the window opens one dataset");
       }

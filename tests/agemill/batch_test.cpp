@@ -60,6 +60,7 @@ TEST_F(BatchTest, CreateThenList) {
 
 TEST_F(BatchTest, FailuresAndUsage) {
   const std::string ds = MakeDataset();
+  testsupport::WriteFileText(dir.file("notes.txt"), "not a table\n");
   struct Case {
     std::vector<std::string> args;
     int status;
@@ -97,7 +98,7 @@ TEST_F(BatchTest, ReportWritesTheGridToStandardOutputOrAFile) {
                                   "--grid", "2"});
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_THAT(r.out, StartsWith("Kestrelon Agemill,,,,,,\r\nGrid 2: Population by Age Group -- "
-                                "Census 2010,,,,,,\r\nArea Name/Code->,01001 Autauga County, "));
+                                "Census 2010,,,,,,\r\nArea Name/Code->,\"01001 Autauga County, "));
   EXPECT_THAT(r.out, HasSubstr("Summary for Areas"));
 
   r = Agemill({"report", ds, "--all", "--grid", "3", "--ages", "5-17", "--race", "h", "-o",

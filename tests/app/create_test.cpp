@@ -224,7 +224,8 @@ TEST_F(CreateTest, NamesKeepTheirCommasQuotesAndLettersInEitherEncoding) {
   // The same names written in Windows-1252 and in UTF-8 (with and without a byte-order mark)
   // must give the same dataset; a character Windows-1252 lacks is counted and said.
   const std::vector<std::string> ansiNames = {"Pe\xF1" "asco, \"Old\" Town", "Do\xF1" "a Ana County",
-                                              "Caf\xE9 \x96 L\xF6" "we"};
+                                              "Caf\xE9 \x96 L\xF6" "we",
+                                              "The \"Bend\", Upper"};  // a comma after quotes
   for (int variant = 0; variant < 3; ++variant) {
     SCOPED_TRACE(variant);
     std::vector<FfArea> areas;
@@ -237,11 +238,23 @@ TEST_F(CreateTest, NamesKeepTheirCommasQuotesAndLettersInEitherEncoding) {
     o.utf8Bom = variant == 2;
     const std::string stem = "names" + std::to_string(variant);
     const std::string out = dir.file(stem + ".dbf");
-    Create(Download(areas, stem, o), out);
+    const std::string templ = Download(areas, stem, o);
+    ui.QueueInput(templ);
+    ui.ExpectMessage("Folder/name template is: " + templ);
+    ui.QueueSaveFile(out);
+    // the dash is in Windows-1252 but not in the dataset's code page 437: once per file
+    ui.ExpectMessage("9 characters of the input have no form in the dataset's code pages and were "
+                     "stored as their nearest form or \"?\"; the first is in " + templ +
+                     ".csv, line 7.");
+    ui.ExpectMessage("done.");
+    ASSERT_TRUE(w->Load1Click());
     const RawTable t = ReadRawTable(out);
-    ASSERT_EQ(t.records.size(), 27u);
-    for (size_t i = 0; i < ansiNames.size(); ++i) {
-      EXPECT_EQ(apptest::TrimRight(t.Text(i, "NAME")), platform::codepage::AnsiToOem(ansiNames[i]));
+    ASSERT_EQ(t.records.size(), 9 * ansiNames.size());
+    for (size_t r = 0; r < t.records.size(); ++r) {
+      const size_t i = r % ansiNames.size();
+      EXPECT_EQ(apptest::TrimRight(t.Text(r, "NAME")), platform::codepage::AnsiToOem(ansiNames[i]));
+      // the counts after the name are where they belong
+      EXPECT_EQ(apptest::TrimLeft(t.Text(r, "HD01_S001")), std::to_string(areas[i].cells[r / ansiNames.size()][0]));
     }
   }
   // an independent reader sees the same names
@@ -250,12 +263,14 @@ TEST_F(CreateTest, NamesKeepTheirCommasQuotesAndLettersInEitherEncoding) {
       "for r in dbfread.DBF(sys.argv[1], encoding='cp437'):\n"
       "    sys.stdout.buffer.write((r['NAME']+'\\n').encode('utf-8'))\n";
   testsupport::WriteFileText(dir.file("read.py"), script);
-  const std::string cmd = "python3 " + dir.file("read.py") + " " + dir.file("names1.dbf") + " > " +
+  const std::string cmd = std::string(AGEMILL_PYTHON) + " " + dir.file("read.py") + " " + dir.file("names1.dbf") + " > " +
                           dir.file("names.txt");
   ASSERT_EQ(std::system(cmd.c_str()), 0);
   const std::string names = ReadFileText(dir.file("names.txt"));
   for (const std::string& n : ansiNames) {
-    EXPECT_THAT(names, HasSubstr(platform::codepage::AnsiToUtf8(n) + "\n"));
+    // as stored: a character code page 437 lacks (the dash) in its nearest form
+    const std::string stored = platform::codepage::OemToAnsi(platform::codepage::AnsiToOem(n));
+    EXPECT_THAT(names, HasSubstr(platform::codepage::AnsiToUtf8(stored) + "\n"));
   }
   // a letter Windows-1252 lacks: its nearest form, and a count with where the first was
   std::vector<FfArea> polish = {apptest::MakeArea("050", "10001", "\xC5\x81\xC3\xB3" "d\xC5\xBA", 1)};
@@ -263,8 +278,8 @@ TEST_F(CreateTest, NamesKeepTheirCommasQuotesAndLettersInEitherEncoding) {
   ui.QueueInput(templ);
   ui.ExpectMessage("Folder/name template is: " + templ);
   ui.QueueSaveFile(dir.file("lodz.dbf"));
-  ui.ExpectMessage("18 characters of the input have no Windows-1252 form and were stored as their "
-                   "nearest form or \"?\"; the first is in " + templ + ".csv, line 5.");
+  ui.ExpectMessage("18 characters of the input have no form in the dataset's code pages and were "
+                   "stored as their nearest form or \"?\"; the first is in " + templ + ".csv, line 5.");
   ui.ExpectMessage("done.");
   ASSERT_TRUE(w->Load1Click());
   EXPECT_EQ(apptest::TrimRight(ReadRawTable(dir.file("lodz.dbf")).Text(0, "NAME")),

@@ -140,8 +140,12 @@ TEST_F(ExportTest, TheHtmlPageOfGrid3) {
       EXPECT_THAT(lines[16], HasSubstr("colspan=2></td><td class=\"ws8b\" width=160 align=left "
                                        "colspan=2></td></tr>"));
     }
-    if (areas == 2) EXPECT_THAT(lines[16], HasSubstr("Summary for Areas"));
-    if (areas == 5) EXPECT_THAT(lines[16], ::testing::Not(HasSubstr("Summary for Areas")));
+    if (areas == 2) {
+      EXPECT_THAT(lines[16], HasSubstr("Summary for Areas"));
+    }
+    if (areas == 5) {
+      EXPECT_THAT(lines[16], ::testing::Not(HasSubstr("Summary for Areas")));
+    }
   }
   ui.QueueSaveFile(std::nullopt);
   EXPECT_FALSE(w->SaveGridtoHTML1Click());
@@ -160,7 +164,7 @@ TEST_F(ExportTest, TheHtmlBatchWritesOnePagePerEntryWithDistinctNames) {
   std::vector<std::string> names;
   for (const auto& e : fs::directory_iterator(out)) names.push_back(e.path().filename());
   std::sort(names.begin(), names.end());
-  EXPECT_EQ(names, (std::vector<std::string>{"f0401.htm", "f05001001.htm", "f05001003.htm",
+  EXPECT_EQ(names, (std::vector<std::string>{"f04001.htm", "f05001001.htm", "f05001003.htm",
                                               "f05002013.htm", "f14001001020-2.htm",
                                               "f14001001020-3.htm", "f14001001020.htm"}));
   // the first page of a shared name keeps the plain name; each page is its own area's

@@ -107,8 +107,8 @@ TEST_F(OpenTest, FindInListSelectsTheFirstEntryHoldingTheText) {
     const char* text;
     int found;  // -1: "Not found."
   } cases[] = {
-      {"1400", -1},             // not at the start of any entry...
-      {"0200", 4},              // ...but anywhere in it
+      {"1400", 4},              // at the start of an entry...
+      {"0200", 5},              // ...or anywhere in it
       {"Baldwin", 2},
       {"baldwin", -1},          // case counts
       {"Alabama", 0},

@@ -56,8 +56,10 @@ TEST_F(OptionsTest, FieldsComeFromTheSettingsAndAgesTakeEffectAtOnce) {
 
 TEST_F(OptionsTest, ResetDefaultsAndSaveWriteTheNineKeysKeepingTheRest) {
   WriteFileText(dir.file("agemill.ini"),
-                "[Window]\nleft=10\n[Folders]\nDatabase1=7\nage1=3\nage2=9\nmine=kept\n");
+                "[Window]\nleft=10\n[Folders]\nDatabase1=7\nmine=kept\n");
   w.FormShow();
+  w.settings.SetAge1(3);
+  w.settings.SetAge2(9);
   app::Toptionsf o(w);
   o.FormShow();
   o.ResetDefaults1Click();
@@ -65,9 +67,11 @@ TEST_F(OptionsTest, ResetDefaultsAndSaveWriteTheNineKeysKeepingTheRest) {
   o.Save1Click();
   EXPECT_EQ(w.StatusText(), "Census 2010 - Demographic Profiles");
   const std::string ini = ReadFileText(dir.file("agemill.ini"));
+  // A key already in the file keeps its place; the others follow in the order of writing.
+  EXPECT_THAT(ini, ::testing::HasSubstr("[Folders]\ndatabase1=2\nmine=kept\n"));
   const char* keys[] = {"optfile1=c:\\ax\\", "optfile2=c:\\ax\\", "optfile3=c:\\ax\\geolist.txt",
-                        "opt4=sumlev='040'", "age1=3", "age2=9", "database1=2",
-                        "griddisplay1=1", "databasename=cn_2010_us_dpsf.dbf"};
+                        "opt4=sumlev='040'", "age1=3", "age2=9", "griddisplay1=1",
+                        "databasename=cn_2010_us_dpsf.dbf"};
   size_t at = 0;
   for (const char* key : keys) {
     const size_t found = ini.find(key, at);

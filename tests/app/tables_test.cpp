@@ -232,25 +232,26 @@ TEST_F(TablesTest, OneTwoAndFiveAreas) {
   w->settings.SetAge1(0);
   w->settings.SetAge2(17);
   const std::vector<std::vector<int>> selections = {{1}, {1, 2}, {0, 1, 2, 3, 4}};
+  const size_t messages = ui.Messages().size();
   for (const auto& s : selections) {
     SCOPED_TRACE(s.size());
     Go(s);
     ExpectGrids12(s, 0, " Total Population");
     ExpectGrid3(s, 0, 17);
-    EXPECT_TRUE(ui.Messages().empty());
+    EXPECT_EQ(ui.Messages().size(), messages);
   }
   const std::string& last = w->ListBox1.Items[4];
   EXPECT_EQ(w->StatusText(), "Last area displayed ... [" + last.substr(0, 14) + " ]");
 }
 
 TEST_F(TablesTest, AnAreaWhoseTotalIsZero) {
-  const int zero = Entry("05001005");
+  const int zero = Entry("05001005");  // listed after Autauga, so its columns are 3 and 4
   Go({zero, 1});
-  ExpectGrids12({zero, 1}, 0, " Total Population");
-  ExpectGrid3({zero, 1}, 0, 0);
-  EXPECT_EQ(w->grid1.Cell(1, 4), "           0");
-  EXPECT_EQ(w->grid1.Cell(2, 4), "");
-  EXPECT_EQ(w->grid1.Cell(2, 3), "      100.00");
+  ExpectGrids12({1, zero}, 0, " Total Population");
+  ExpectGrid3({1, zero}, 0, 0);
+  EXPECT_EQ(w->grid1.Cell(3, 4), "           0");
+  EXPECT_EQ(w->grid1.Cell(4, 4), "");
+  EXPECT_EQ(w->grid1.Cell(4, 3), "      100.00");
 }
 
 TEST_F(TablesTest, TheChosenRaceAndTheAgeRange) {
@@ -271,11 +272,14 @@ TEST_F(TablesTest, TheChosenRaceAndTheAgeRange) {
     Go({2, 4});
     ExpectGrids12({2, 4}, c.iteration, c.label);
     ExpectGrid3({2, 4}, c.lo, c.hi);
+    if (c.lo > c.hi) {
+      EXPECT_EQ(w->grid3.Cell(1, 4), "           0");
+      EXPECT_EQ(w->grid3.Cell(2, 4), "        0.00");
+    }
     const std::string code = std::string(1, " ABCDEFGH"[c.iteration]);
     EXPECT_EQ(w->StatusText(),
               "Last area displayed ... [" + w->ListBox1.Items[4].substr(0, 14) + code + "]");
   }
-  EXPECT_EQ(w->grid3.Cell(1, 4), "           0");  // lo > hi
 }
 
 TEST_F(TablesTest, TheGeographyListFileSelectsWhenNothingIsSelected) {

@@ -149,20 +149,20 @@ TEST_F(Tract1Test, MenuItemsWithTheirCaptionsAndStates) {
     std::vector<std::tuple<std::string, std::string, bool>> items;  // name, caption, enabled
   } menus[] = {
       {"File1", "&File",
-       {{"Load1", "&Create AX Dataset", false},
-        {"Open1", "&Open AX Dataset", false},
+       {{"Load1", "&Create AX Dataset", true},
+        {"Open1", "&Open AX Dataset", true},
         {"N1", "-", false},
-        {"SaveAsGrid1", "&SaveGrid as CSV", false},
-        {"SaveGridtoHTML1", "SaveGrid as HTML", false},
-        {"SaveGrid2As1", "SaveGrid as RTF", false},
+        {"SaveAsGrid1", "&SaveGrid as CSV", true},
+        {"SaveGridtoHTML1", "SaveGrid as HTML", true},
+        {"SaveGrid2As1", "SaveGrid as RTF", true},
         {"N2", "-", false},
         {"Exit1", "&Exit", true}}},
       {"Tools1", "&Tools",
-       {{"HTMLBatch1", "HTML Batch", false}, {"Specifications1", "&Specifications", false}}},
+       {{"HTMLBatch1", "HTML Batch", true}, {"Specifications1", "&Specifications", false}}},
       {"Options1", "&Options",
-       {{"Year1", "Set &Options", false}, {"SortListbox1", "&Sort Listbox", false}}},
+       {{"Year1", "Set &Options", true}, {"SortListbox1", "&Sort Listbox", true}}},
       {"Help1", "&Help",
-       {{"Web1", "&Web", true}, {"FactFinder21", "&FactFinder2", true}, {"About1", "&About", false}}},
+       {{"Web1", "&Web", true}, {"FactFinder21", "&FactFinder2", true}, {"About1", "&About", true}}},
   };
   ASSERT_EQ(w.MainMenu1.size(), 4u);
   for (size_t m = 0; m < 4; ++m) {
@@ -190,7 +190,7 @@ TEST_F(Tract1Test, HelpMenuOpensTheGuideAndTheCensusSite) {
   w.Click("Web1");
   ASSERT_EQ(ui.OpenedUrls().size(), 2u);
   EXPECT_EQ(ui.OpenedUrls()[0], "https://data.census.gov/");
-  EXPECT_EQ(ui.OpenedUrls()[1], platform::ui::FileUrl(Folder() + "guide.html"));
+  EXPECT_EQ(ui.OpenedUrls()[1], platform::ui::FileUrl(ShareFolder() + "guide.html"));
 
   // a page the system cannot open shows nothing
   ui.SetOpenUrlResult(false);
@@ -203,7 +203,7 @@ TEST_F(Tract1Test, ExitAsksTheFrontEndToCloseAndDisabledItemsDoNothing) {
   w.FormShow();
   int closes = 0;
   w.OnCloseRequest = [&] { ++closes; };
-  for (const char* name : {"Load1", "Specifications1", "About1", "File1", "N1", "unknown"}) {
+  for (const char* name : {"Specifications1", "File1", "N1", "unknown"}) {
     w.Click(name);
   }
   EXPECT_EQ(closes, 0);

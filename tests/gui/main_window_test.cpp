@@ -10,7 +10,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
+#include <QListView>
 #include <QMenu>
 #include <QMenuBar>
 #include <QProcess>
@@ -95,17 +95,17 @@ TEST_F(WindowTest, MenuBarAndToolbarShowTheMenuWithItsStates) {
     std::vector<Item> items;  // nullptr caption: a separator
   } menus[] = {
       {"File1", "&File",
-       {{"Load1", "&Create AX Dataset", false}, {"Open1", "&Open AX Dataset", false},
-        {"N1", nullptr, false}, {"SaveAsGrid1", "&SaveGrid as CSV", false},
-        {"SaveGridtoHTML1", "SaveGrid as HTML", false}, {"SaveGrid2As1", "SaveGrid as RTF", false},
+       {{"Load1", "&Create AX Dataset", true}, {"Open1", "&Open AX Dataset", true},
+        {"N1", nullptr, false}, {"SaveAsGrid1", "&SaveGrid as CSV", true},
+        {"SaveGridtoHTML1", "SaveGrid as HTML", true}, {"SaveGrid2As1", "SaveGrid as RTF", true},
         {"N2", nullptr, false}, {"Exit1", "&Exit", true}}},
       {"Tools1", "&Tools",
-       {{"HTMLBatch1", "HTML Batch", false}, {"Specifications1", "&Specifications", false}}},
+       {{"HTMLBatch1", "HTML Batch", true}, {"Specifications1", "&Specifications", false}}},
       {"Options1", "&Options",
-       {{"Year1", "Set &Options", false}, {"SortListbox1", "&Sort Listbox", false}}},
+       {{"Year1", "Set &Options", true}, {"SortListbox1", "&Sort Listbox", true}}},
       {"Help1", "&Help",
        {{"Web1", "&Web", true}, {"FactFinder21", "&FactFinder2", true},
-        {"About1", "&About", false}}},
+        {"About1", "&About", true}}},
   };
   QList<QAction*> bar = window->menuBar()->actions();
   ASSERT_EQ(bar.size(), 4);
@@ -204,7 +204,7 @@ TEST_F(WindowTest, LeftPanelHoldsTheControlsAboveTheList) {
   // geometry: 178 pixels wide, controls in the upper 208, the list filling the rest
   QWidget* left = Find<QWidget>("LeftPanel");
   QWidget* controls = Find<QWidget>("ControlsPanel");
-  auto* list = Find<QListWidget>("ListBox1");
+  auto* list = Find<QListView>("ListBox1");
   EXPECT_EQ(left->width(), 178);
   EXPECT_EQ(controls->geometry(), QRect(0, 0, 178, 208));
   EXPECT_EQ(list->geometry().top(), 208);
@@ -310,9 +310,9 @@ TEST_F(WindowTest, EventsReachTheHandlersAndTheWindowFollows) {
   window->SyncFromModel();
   Find<QLineEdit>("Edit1")->setText("1400");
   Find<QCheckBox>("savetofile1")->setChecked(true);
-  auto* list = Find<QListWidget>("ListBox1");
-  ASSERT_EQ(list->count(), 2);
-  list->item(1)->setSelected(true);
+  auto* list = Find<QListView>("ListBox1");
+  ASSERT_EQ(list->model()->rowCount(), 2);
+  list->selectionModel()->select(list->model()->index(1, 0), QItemSelectionModel::Select);
   Find<QRadioButton>("RadioGroup1_0")->click();
   EXPECT_EQ(tract->Edit1.Text, "1400");
   EXPECT_TRUE(tract->savetofile1.Checked);
@@ -324,7 +324,7 @@ TEST_F(WindowTest, EventsReachTheHandlersAndTheWindowFollows) {
   EXPECT_EQ(Find<QLabel>("StatusText")->text(), "Open dataset starting ...");
 
   // a disabled item does nothing; File > Exit closes the window
-  window->findChild<QAction*>("Load1")->trigger();
+  window->findChild<QAction*>("Specifications1")->trigger();
   EXPECT_TRUE(window->isVisible());
   window->findChild<QAction*>("Exit1")->trigger();
   EXPECT_FALSE(window->isVisible());
