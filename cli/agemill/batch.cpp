@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <memory>
 #include <stdexcept>
+#include <unordered_map>
 
 #include "app/tract1/ax_layout.h"
 #include "app/tract1/program.h"
@@ -130,21 +131,20 @@ int List(const std::vector<std::string>& args) {
 
 // Selects the list entries whose key prefix is one of `keys`; an unknown key is an error.
 void SelectAreas(app::Ttract1f& w, const std::vector<std::string>& keys) {
-  for (std::string key : keys) {
-    const std::string given = key;
-    if (key.size() < static_cast<size_t>(app::kKeyPrefixLength)) {
-      key.append(app::kKeyPrefixLength - key.size(), '.');
-    }
-    bool found = false;
-    for (size_t i = 0; i < w.ListBox1.Items.size(); ++i) {
-      if (w.ListBox1.Items[i].compare(0, app::kKeyPrefixLength, key) == 0 &&
-          w.ListBox1.Items[i].size() > static_cast<size_t>(app::kKeyPrefixLength) &&
-          w.ListBox1.Items[i][app::kKeyPrefixLength] == ' ') {
-        w.ListBox1.Selected[i] = true;
-        found = true;
-      }
-    }
-    if (!found) throw platform::Exception("area " + given + " is not in the dataset");
+  if (keys.empty()) return;
+  const size_t width = app::kKeyPrefixLength;
+  std::unordered_multimap<std::string, size_t> byKey;
+  byKey.reserve(w.ListBox1.Items.size());
+  for (size_t i = 0; i < w.ListBox1.Items.size(); ++i) {
+    const std::string& entry = w.ListBox1.Items[i];
+    if (entry.size() > width && entry[width] == ' ') byKey.emplace(entry.substr(0, width), i);
+  }
+  for (const std::string& given : keys) {
+    std::string key = given;
+    if (key.size() < width) key.append(width - key.size(), '.');
+    auto [from, to] = byKey.equal_range(key);
+    if (from == to) throw platform::Exception("area " + given + " is not in the dataset");
+    for (auto it = from; it != to; ++it) w.ListBox1.Selected[it->second] = true;
   }
 }
 
