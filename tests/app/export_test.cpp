@@ -4,9 +4,13 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <filesystem>
 
+#include "platform/codepage/codepage.h"
 #include "tests/app/app_fixture.h"
+#include "tests/app/dbf_reader.h"
 
 namespace {
 
@@ -14,12 +18,40 @@ namespace fs = std::filesystem;
 using ::testing::HasSubstr;
 using testsupport::ReadFileText;
 
+// The table an independent RTF reader (unrtf, from the system packages) finds in a file: the
+// cell texts of each row, as it converts them to HTML (entities decoded, blanks trimmed).
+std::vector<std::vector<std::string>> RtfTable(const std::string& rtf, const std::string& html) {
+  // unrtf writes letters outside ASCII as HTML entities; python's html module decodes them.
+  const std::string cmd = "unrtf --html '" + rtf + "' 2>/dev/null | " + AGEMILL_PYTHON +
+                          " -c 'import html,sys; sys.stdout.write(html.unescape(sys.stdin.read()))' > '" +
+                          html + "'";
+  EXPECT_EQ(std::system(cmd.c_str()), 0) << cmd;
+  const std::string text = ReadFileText(html);
+  std::vector<std::vector<std::string>> rows;
+  size_t pos = 0;
+  while ((pos = text.find("<tr>", pos)) != std::string::npos) {
+    const size_t end = text.find("</tr>", pos);
+    std::vector<std::string> cells;
+    size_t c = pos;
+    while ((c = text.find("<td>", c)) != std::string::npos && c < end) {
+      const size_t close = text.find("</td>", c);
+      std::string cell = text.substr(c + 4, close - c - 4);
+      const size_t first = cell.find_first_not_of(' ');
+      cells.push_back(first == std::string::npos ? "" : cell.substr(first, cell.find_last_not_of(' ') - first + 1));
+      c = close;
+    }
+    rows.push_back(cells);
+    pos = end;
+  }
+  return rows;
+}
+
 class ExportTest : public apptest::DatasetTest {
  protected:
   void SetUp() override {
     std::vector<apptest::FfArea> areas = apptest::SampleAreas();
     // two tracts whose entries share their first 11 characters (14001001020)
-    areas.push_back(apptest::MakeArea("140", "01001020300", "Census Tract 203", 8));
+    areas.push_back(apptest::MakeArea("140", "01001020300", "Census Tract 203, Do\xF1" "a Ana", 8));
     CreateAndOpen(areas);
   }
   void View(int v) {
@@ -47,7 +79,7 @@ class ExportTest : public apptest::DatasetTest {
 };
 
 TEST_F(ExportTest, CsvAndRtfOfTheCheckedView) {
-  Go({1, 2});
+  Go({1, 6});  // the second area's name is not plain ASCII
   for (int view = 1; view <= 3; ++view) {
     SCOPED_TRACE(view);
     View(view);
@@ -71,6 +103,32 @@ TEST_F(ExportTest, CsvAndRtfOfTheCheckedView) {
     EXPECT_EQ(request.fileName, g + ".rtf");
     EXPECT_EQ(request.filter, "RTF files (*.rtf)|*.rtf");
     EXPECT_EQ(ReadFileText(dir.file(g + ".rtf")), w->Grid(view).ToRTF());
+  }
+  // An independent reader sees one table with the grid's cells (the cells a merge covers empty;
+  // it leaves rows without any text out, so those are compared without them).
+  for (int view = 1; view <= 3; ++view) {
+    SCOPED_TRACE(view);
+    const platform::grid::ReportGrid& grid = w->Grid(view);
+    std::vector<std::vector<std::string>> expected;
+    for (int r = 0; r < grid.RowCount(); ++r) {
+      std::vector<std::string> row;
+      bool any = false;
+      for (int c = 0; c < grid.ColCount(); ++c) {
+        const auto m = grid.MergeAt(c, r);
+        const bool covered = m && (m->col != c || m->row != r);
+        std::string text = covered ? "" : apptest::TrimLeft(apptest::TrimRight(grid.Cell(c, r)));
+        text = platform::codepage::AnsiToUtf8(text);
+        for (size_t at; (at = text.find("  ")) != std::string::npos;) text.erase(at, 1);
+        any = any || !text.empty();
+        row.push_back(text);
+      }
+      if (any) expected.push_back(row);
+    }
+    auto table = RtfTable(dir.file("g" + std::to_string(view) + ".rtf"), dir.file("g.html"));
+    std::erase_if(table, [](const std::vector<std::string>& row) {
+      return std::all_of(row.begin(), row.end(), [](const std::string& c) { return c.empty(); });
+    });
+    EXPECT_EQ(table, expected);
   }
   // the grid's counts arrive in the CSV quoted, as they hold commas
   const std::string csv = ReadFileText(dir.file("g1.csv"));
