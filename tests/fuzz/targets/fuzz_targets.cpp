@@ -9,6 +9,9 @@ std::span<const Target> AllTargets() {
       {"mdx", &FuzzMdxIndex},
       {"memo", &FuzzMemoFile},
       {"import", &FuzzDelimitedImport},
+      {"factfinder", &FuzzFactFinderCreation},
+      {"geolist", &FuzzGeographyList},
+      {"settings", &FuzzSettingsFile},
   };
   return kTargets;
 }

@@ -45,6 +45,13 @@ int FuzzMemoFile(const uint8_t* Data, size_t Size);
 // back; the three must hold the same bytes.
 int FuzzDelimitedImport(const uint8_t* Data, size_t Size);
 
+// The application's inputs (app_targets.cpp): the nine FactFinder files of a dataset creation,
+// the first byte choosing which file the input replaces; a geography list file applied to a
+// fixed dataset; a settings file read, saved and read again.
+int FuzzFactFinderCreation(const uint8_t* Data, size_t Size);
+int FuzzGeographyList(const uint8_t* Data, size_t Size);
+int FuzzSettingsFile(const uint8_t* Data, size_t Size);
+
 struct Target {
   const char* Name;  // the folder of its corpus and regressions under tests/fuzz, and of its
                      // libFuzzer program fuzz_<Name>
