@@ -36,6 +36,13 @@ double RoundStep(double largest) {
   return 10 * magnitude;
 }
 
+// The title's font size: kTitleSize, smaller for a title too long to fit the width at that
+// size (judged from an average bold character of 0.6 em), never below kLabelSize.
+double TitleSize(const std::string& title, double width) {
+  const double fits = (width - 2 * kMargin) / (0.6 * std::max<size_t>(title.size(), 1));
+  return std::clamp(fits, kLabelSize, kTitleSize);
+}
+
 std::string TickLabel(double value, double scaleMax) {
   auto compact = [](double v, const char* unit) {
     std::string text = OneDecimal(v);
@@ -128,7 +135,8 @@ PyramidDrawing BuildPyramid(const FiveYearGroups& groups, std::string title, Pyr
                        kLabelSize, TextAnchor::Middle, false});
   }
 
-  d.texts.push_back({d.title, centre, kTitleBaseline, kTitleSize, TextAnchor::Middle, true});
+  d.texts.push_back({d.title, centre, kTitleBaseline, TitleSize(d.title, d.width),
+                     TextAnchor::Middle, true});
   d.texts.push_back({"Males", kMargin + d.halfWidth / 2, kHeadingBaseline, kHeadingSize,
                      TextAnchor::Middle, true});
   d.texts.push_back({"Age", centre, kHeadingBaseline, kHeadingSize, TextAnchor::Middle, true});

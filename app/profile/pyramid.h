@@ -93,7 +93,8 @@ struct PyramidSize {
 // Sizes below these are raised to them (the labels need the room).
 inline constexpr double kMinPyramidWidth = 400, kMinPyramidHeight = 300;
 
-// The pyramid of `groups` with the title `title`. The scale runs from 0 to the smallest "round"
+// The pyramid of `groups` with the title `title` (its font smaller when it is long, so that it
+// fits the width). The scale runs from 0 to the smallest "round"
 // value (1, 2 or 5 times a power of ten, times up to 4 ticks) that holds the largest group, at
 // least 1; ticks are labelled in full (1,000), in thousands (50k) from 100,000 or in millions
 // (2.5M) from 1,000,000. A half without anyone has empty bars and a note that says so.

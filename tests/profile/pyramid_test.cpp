@@ -150,6 +150,27 @@ TEST(PyramidTest, HalvesWithoutAnyoneSaySo) {
   }
 }
 
+TEST(PyramidTest, LongTitlesTakeASmallerFont) {
+  auto titleSize = [](const std::string& title) {
+    const PyramidDrawing d = BuildPyramid(FiveYearGroups{}, title);
+    for (const auto& t : d.texts) {
+      if (t.text == title) return t.size;
+    }
+    ADD_FAILURE() << "no title";
+    return 0.0;
+  };
+  const double normal = titleSize("Pulaski County \x97 Total population");
+  const std::string tract =
+      "Census Tract 9501, Yukon-Koyukuk Census Area, Alaska \x97 Native Hawaiian OPI alone";
+  const double longer = titleSize(tract);
+  const double huge = titleSize(std::string(500, 'W'));
+  EXPECT_GT(normal, longer);
+  // About 0.6 em a character: the longer title fits the 760 units between the margins.
+  EXPECT_LE(longer * 0.6 * tract.size(), 760 + 1e-9);
+  EXPECT_LT(huge, longer);
+  EXPECT_GT(huge, 0);
+}
+
 TEST(PyramidTest, SmallSizesAreRaisedToTheMinimum) {
   const PyramidDrawing d = BuildPyramid(DistinctRecord(), "Tiny", "Total", {10, 10});
   EXPECT_EQ(kMinPyramidWidth, d.width);
