@@ -19,18 +19,14 @@
 #include <fstream>
 
 #include "platform/codepage/codepage.h"
+#include "platform/grid/csv_field.h"
 #include "platform/grid/report_grid.h"
 #include "platform/os/exception.h"
 
 namespace platform::grid {
-namespace {
 
-bool NeedsQuotes(const std::string& text) {
-  return text.find_first_of(",\"\r\n") != std::string::npos;
-}
-
-void AppendField(std::string& out, const std::string& text) {
-  if (!NeedsQuotes(text)) {
+void AppendCsvField(std::string& out, std::string_view text) {
+  if (text.find_first_of(",\"\r\n") == std::string_view::npos) {
     out += text;
     return;
   }
@@ -41,6 +37,8 @@ void AppendField(std::string& out, const std::string& text) {
   }
   out += '"';
 }
+
+namespace {
 
 std::vector<std::string> ParseLine(const std::string& line) {
   std::vector<std::string> fields;
@@ -104,7 +102,7 @@ std::string ReportGrid::ToCSV() const {
   for (int r = 0; r < rows_; ++r) {
     for (int c = 0; c < cols_; ++c) {
       if (c > 0) out += ',';
-      AppendField(out, platform::codepage::AnsiToUtf8(Cell(c, r)));
+      AppendCsvField(out, platform::codepage::AnsiToUtf8(Cell(c, r)));
     }
     out += "\r\n";
   }
