@@ -6,6 +6,7 @@
 //                                  (offscreen when there is no display)
 //   agemill create|list|report|html-batch ...   a batch command
 #include <QApplication>
+#include <QGuiApplication>
 #include <QPixmap>
 #include <cstdio>
 #include <cstdlib>
@@ -18,6 +19,7 @@
 #include "app/tract1/tract1.h"
 #include "cli/agemill/batch.h"
 #include "gui/main_window.h"
+#include "gui/pyramid_painter.h"
 #include "gui/qt_ui.h"
 
 namespace {
@@ -29,10 +31,25 @@ bool Empty(const char* name) {
 
 void Usage(FILE* out) { std::fputs(agemill_cli::UsageText(), out); }
 
+// The batch commands' PNG pictures of pyramids, drawn with Qt (offscreen without a display).
+void WritePyramidPng(const app::profile::PyramidDrawing& drawing, const std::string& path) {
+  static int argc = 1;
+  static char name[] = "agemill";
+  static char* argv[] = {name, nullptr};
+  if (QGuiApplication::instance() == nullptr) {
+    if (Empty("QT_QPA_PLATFORM") && Empty("DISPLAY") && Empty("WAYLAND_DISPLAY")) {
+      setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    }
+    new QGuiApplication(argc, argv);  // lives until the command ends
+  }
+  gui::SavePyramidPng(drawing, path);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc > 1 && agemill_cli::IsBatchCommand(argv[1])) {
+    agemill_cli::SetPyramidPngWriter(&WritePyramidPng);
     return agemill_cli::RunBatch(std::vector<std::string>(argv + 1, argv + argc));
   }
   const std::vector<std::string> args(argv + 1, argv + argc);

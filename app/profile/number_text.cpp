@@ -1,5 +1,7 @@
 #include "app/profile/number_text.h"
 
+#include "engine/util/texts.h"
+
 #include <charconv>
 #include <cmath>
 #include <stdexcept>
@@ -15,13 +17,12 @@ std::string DecimalText(double value) {
 
 std::string FixedText(double value, int decimals) {
   if (decimals < 0 || decimals > 6) throw std::invalid_argument("FixedText: decimals not 0..6");
-  char buffer[400];
-  auto result =
-      std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals);
-  if (result.ec != std::errc()) throw std::logic_error("FixedText: buffer too small");
-  std::string text(buffer, result.ptr);
-  // "-0.0" (a tiny negative value, or -0) reads as zero.
-  if (text[0] == '-' && text.find_first_not_of("-0.") == std::string::npos) text.erase(0, 1);
+  if (!std::isfinite(value)) return DecimalText(value);
+  // The engine's rounding (half away from zero on the shortest decimal form, as the report grids
+  // round), with "." whatever the user's decimal separator.
+  std::string text = morvane::NumberToText(0, decimals, value);
+  const size_t point = text.find_first_not_of("-0123456789");
+  if (point != std::string::npos) text[point] = '.';
   return text;
 }
 

@@ -13,7 +13,8 @@ namespace app::profile {
 std::string DecimalText(double value);
 
 // `value` rounded to `decimals` places (0..6), always with that many: OneDecimal(2) is "2.0".
-// A value that rounds to zero has no minus sign.
+// Halfway values round away from zero, judged on the value's shortest decimal form (7.25 gives
+// 7.3), as the report grids round. A value that rounds to zero has no minus sign.
 std::string FixedText(double value, int decimals);
 inline std::string OneDecimal(double value) { return FixedText(value, 1); }
 

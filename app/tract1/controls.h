@@ -70,13 +70,15 @@ struct TCheckBox : TControl {
 struct TListBox : TControl {
   std::vector<std::string> Items;
   std::vector<bool> Selected;
-  int TopIndex = 0;  // the first visible entry
+  int TopIndex = 0;    // the first visible entry
+  int ItemIndex = -1;  // the current entry (the one with the focus), -1 for none
   TNotifyEvent OnDblClick;
 
   void Clear() {
     Items.clear();
     Selected.clear();
     TopIndex = 0;
+    ItemIndex = -1;
   }
   void Add(std::string item) {
     Items.push_back(std::move(item));

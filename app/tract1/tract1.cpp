@@ -65,6 +65,7 @@ void Ttract1f::BuildMenu() {
             Item("SaveAsGrid1", "&SaveGrid as CSV", [this] { SaveAsGrid1Click(); }),
             Item("SaveGridtoHTML1", "SaveGrid as HTML", [this] { SaveGridtoHTML1Click(); }),
             Item("SaveGrid2As1", "SaveGrid as RTF", [this] { SaveGrid2As1Click(); }),
+            Item("SaveProfileHTML1", "Save profile as HTML", [this] { SaveProfileHTML1Click(); }),
             Separator("N2"), Item("Exit1", "&Exit", [this] { Exit1Click(); })}),
       Menu("Tools1", "&Tools",
            {Item("HTMLBatch1", "HTML Batch", [this] { HTMLBatch1Click(); }),

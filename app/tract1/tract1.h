@@ -5,9 +5,11 @@
 // shows the models and forwards events to them.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "app/profile/census_cells.h"
 #include "app/tract1/controls.h"
 #include "app/tract1/report_layout.h"
 #include "app/tract1/settings.h"
@@ -101,6 +103,19 @@ class Ttract1f {
 
   // The selected entries in list order (indexes into ListBox1).
   std::vector<int> SelectedEntries() const;
+  // When no entry is selected: selects every entry whose first 11 characters a line of the
+  // geography list file (setting optfile3) names, up to a line that begins with "####". Throws
+  // platform::Exception when the file cannot be read (nothing is changed then).
+  void SelectFromGeographyList();
+  // The entry the profile shows: the current entry, else the first selected one; -1 for none.
+  int ProfileEntry() const;
+  // The race code (' ' or 'A'..'H') and label ("Total Population", "White alone", ...) of the
+  // race list's current item.
+  char RaceCode() const;
+  std::string RaceLabel() const;
+  // The 209 census cells of the record of an entry's key prefix and a race code, read through
+  // dbf1 (fields 4 to 212); nullopt when the dataset has no such record.
+  std::optional<app::profile::CensusCells> ReadCells(const std::string& keyPrefix, char race);
 
   // --- handlers ---
   // Every handler runs to completion; the user is reached only through the UI port. Those that
@@ -131,6 +146,9 @@ class Ttract1f {
   bool SaveGridtoHTML1Click();
   // Tools > HTML Batch: one HTML page of Grid 3 per list entry, into a folder the user chooses.
   bool HTMLBatch1Click();
+  // File > Save profile as HTML: the age pyramid and the indicators of the current entry
+  // (ProfileEntry) for the chosen race, as a page the user names.
+  bool SaveProfileHTML1Click();
   // Options > Set Options / Help > About: the front end shows the dialogs (OnShowOptions,
   // OnShowAbout); without one nothing happens.
   void Year1Click();
@@ -188,6 +206,7 @@ class Ttract1f {
   bool setUpDone_ = false;
   bool closeRequested_ = false;
   std::vector<std::string> missing_;
+  std::vector<std::string> cellNames_;  // names of dbf1's fields 4..212; empty until read
   bool batchSender_ = false;        // SaveGridtoHTML1Click runs for the batch
   std::string batchFileName_;       // the batch's file for the current entry
   std::string batchFolder_;

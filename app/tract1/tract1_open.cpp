@@ -82,6 +82,7 @@ bool Ttract1f::OpenChosen(const std::string& path) {
 }
 
 bool Ttract1f::OpenDataset(const std::string& path) {
+  cellNames_.clear();
   dbf1.SetDbfFileName(path);
   dbf1.SetActive(true);
   if (!dbf1.Active()) return false;

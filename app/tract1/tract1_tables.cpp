@@ -95,6 +95,30 @@ void SetHeader(ReportGrid& g, int col, const std::string& text) {
 
 void Ttract1f::ListBox1DblClick() { ComputeTables(false); }
 
+void Ttract1f::SelectFromGeographyList() {
+  std::ifstream in(settings.optfile3, std::ios::binary);
+  if (settings.optfile3.empty() || !in) {
+    throw platform::Exception("Cannot open the geography list file \"" + settings.optfile3 + "\"");
+  }
+  std::vector<std::string> prefixes;
+  std::string line;
+  while (std::getline(in, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.compare(0, 4, "####") == 0) break;
+    prefixes.push_back(line.substr(0, 11));
+  }
+  if (in.bad()) throw platform::Exception("Cannot read " + settings.optfile3);
+  std::unordered_multimap<std::string, int> byPrefix;
+  byPrefix.reserve(ListBox1.Items.size());
+  for (int i = 0; i < ListBox1.Count(); ++i) {
+    byPrefix.emplace(ListBox1.Items[static_cast<size_t>(i)].substr(0, 11), i);
+  }
+  for (const std::string& prefix : prefixes) {
+    auto [from, to] = byPrefix.equal_range(prefix);
+    for (auto it = from; it != to; ++it) ListBox1.Selected[static_cast<size_t>(it->second)] = true;
+  }
+}
+
 void Ttract1f::ComputeTables(bool fromBatch) {
   // 1. Save the selection when asked (not for every entry of a batch).
   if (savetofile1.Checked && !fromBatch) {
@@ -118,26 +142,7 @@ void Ttract1f::ComputeTables(bool fromBatch) {
     }
   }
   // 2. Nothing selected: select the areas of the geography list file.
-  if (ListBox1.SelCount() == 0) {
-    std::ifstream in(settings.optfile3, std::ios::binary);
-    if (settings.optfile3.empty() || !in) {
-      throw platform::Exception("Cannot open the geography list file \"" + settings.optfile3 +
-                                "\"");
-    }
-    std::unordered_multimap<std::string, int> byPrefix;
-    byPrefix.reserve(ListBox1.Items.size());
-    for (int i = 0; i < ListBox1.Count(); ++i) {
-      byPrefix.emplace(ListBox1.Items[static_cast<size_t>(i)].substr(0, 11), i);
-    }
-    std::string line;
-    while (std::getline(in, line)) {
-      if (!line.empty() && line.back() == '\r') line.pop_back();
-      if (line.compare(0, 4, "####") == 0) break;
-      auto [from, to] = byPrefix.equal_range(line.substr(0, 11));
-      for (auto it = from; it != to; ++it) ListBox1.Selected[static_cast<size_t>(it->second)] = true;
-    }
-    if (in.bad()) throw platform::Exception("Cannot read " + settings.optfile3);
-  }
+  if (ListBox1.SelCount() == 0) SelectFromGeographyList();
   // 3. The gender word.
   static constexpr const char* kGenderWords[] = {"Total", "Male", "Female"};
   genderWord = kGenderWords[std::clamp(Radiogroup2.ItemIndex, 0, 2)];

@@ -2,11 +2,17 @@
 
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <stdexcept>
 #include <unordered_map>
 
+#include "app/profile/indicators.h"
+#include "app/profile/profile_csv.h"
+#include "app/profile/pyramid.h"
+#include "app/profile/pyramid_svg.h"
 #include "app/tract1/ax_layout.h"
 #include "app/tract1/program.h"
 #include "app/tract1/tract1.h"
@@ -29,6 +35,8 @@ constexpr const char* kUsage =
     "                      [--race total|A..H] [--ages LO-HI] [--grid 1|2|3]\n"
     "                      [-o FILE.csv|FILE.rtf|FILE.htm]\n"
     "       agemill html-batch DATASET.dbf --out DIR [--ages LO-HI]\n"
+    "       agemill profile DATASET.dbf (--area KEY... | --geolist FILE | --all) [-o FILE.csv]\n"
+    "       agemill pyramid DATASET.dbf --area KEY [--race total|A..H] [-o FILE.svg|FILE.png]\n"
     "Without a command word Agemill opens its window. KEY is an area's summary level and\n"
     "geographic code, with or without its \".\" padding (05001001 or 05001001......).\n";
 
@@ -148,6 +156,57 @@ void SelectAreas(app::Ttract1f& w, const std::vector<std::string>& keys) {
   }
 }
 
+PngWriter gPngWriter = nullptr;
+
+// Writes `text` to the file `output`, or to standard output when it is empty.
+int WriteOutput(const std::string& output, const std::string& text) {
+  if (output.empty()) {
+    std::fwrite(text.data(), 1, text.size(), stdout);
+    return std::fflush(stdout) == 0 ? 0 : 1;
+  }
+  std::FILE* f = std::fopen(output.c_str(), "wb");
+  if (f == nullptr) throw platform::Exception("cannot write " + output + ": " + std::strerror(errno));
+  const bool written = std::fwrite(text.data(), 1, text.size(), f) == text.size();
+  if (std::fclose(f) != 0 || !written) {
+    throw platform::Exception("cannot write " + output + ": " + std::strerror(errno));
+  }
+  return 0;
+}
+
+// The areas a command names: --area KEY..., --geolist FILE or --all, exactly one of them.
+struct AreaChoice {
+  std::vector<std::string> keys;
+  std::string geolist;
+  bool all = false;
+  // Takes args[i] when it is one of the three options (true), advancing i past its value.
+  bool Parse(const std::vector<std::string>& args, size_t& i) {
+    if (args[i] == "--area") {
+      keys.push_back(Value(args, i));
+    } else if (args[i] == "--geolist") {
+      geolist = Value(args, i);
+    } else if (args[i] == "--all") {
+      all = true;
+    } else {
+      return false;
+    }
+    return true;
+  }
+  void Check() const {
+    if ((keys.empty() ? 0 : 1) + (geolist.empty() ? 0 : 1) + (all ? 1 : 0) != 1) {
+      throw UsageError("one of --area KEY..., --geolist FILE and --all is needed");
+    }
+  }
+  // Selects the chosen areas in the window's list.
+  void Apply(app::Ttract1f& w) const {
+    if (all) w.Button1Click();
+    SelectAreas(w, keys);
+    if (!geolist.empty()) {
+      w.settings.optfile3 = morvane::ExpandPath(geolist);
+      w.SelectFromGeographyList();
+    }
+  }
+};
+
 // The race list's item for "total" or a letter A to H; anything else is a usage error.
 int RaceItem(const std::string& race) {
   const std::string upper = platform::codepage::UpperAnsi(race);
@@ -164,20 +223,14 @@ void ChooseView(app::Ttract1f& w, int view) {
 }
 
 int Report(const std::vector<std::string>& args) {
-  std::string dataset, geolist, race, output;
-  std::vector<std::string> areas;
-  bool all = false;
+  std::string dataset, race, output;
+  AreaChoice areas;
   std::optional<std::pair<int, int>> ages;
   int grid = 1;
   for (size_t i = 1; i < args.size(); ++i) {
     const std::string& a = args[i];
-    if (a == "--area") {
-      areas.push_back(Value(args, i));
-    } else if (a == "--geolist") {
-      geolist = Value(args, i);
-    } else if (a == "--all") {
-      all = true;
-    } else if (a == "--race") {
+    if (areas.Parse(args, i)) continue;
+    if (a == "--race") {
       race = Value(args, i);
     } else if (a == "--ages") {
       ages = ParseAges(Value(args, i));
@@ -196,9 +249,7 @@ int Report(const std::vector<std::string>& args) {
     }
   }
   if (dataset.empty()) throw UsageError("report needs a dataset");
-  if ((areas.empty() ? 0 : 1) + (geolist.empty() ? 0 : 1) + (all ? 1 : 0) != 1) {
-    throw UsageError("report takes one of --area KEY..., --geolist FILE and --all");
-  }
+  areas.Check();
   std::string extension;
   if (!output.empty()) {
     extension = platform::codepage::LowerAnsi(morvane::SplitPath(output).Ext);
@@ -217,9 +268,7 @@ int Report(const std::vector<std::string>& args) {
     w.settings.SetAge1(ages->first);
     w.settings.SetAge2(ages->second);
   }
-  if (!geolist.empty()) w.settings.optfile3 = morvane::ExpandPath(geolist);
-  if (all) w.Button1Click();
-  SelectAreas(w, areas);
+  areas.Apply(w);
   ChooseView(w, grid);
   w.Button2Click();
   if (output.empty()) {
@@ -263,16 +312,110 @@ int HtmlBatch(const std::vector<std::string>& args) {
   return w.HTMLBatch1Click() ? 0 : 1;
 }
 
+int Profile(const std::vector<std::string>& args) {
+  std::string dataset, output;
+  AreaChoice areas;
+  for (size_t i = 1; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    if (areas.Parse(args, i)) continue;
+    if (a == "-o" || a == "--output") {
+      output = Value(args, i);
+    } else if (!a.empty() && a[0] == '-') {
+      throw UsageError("unknown option " + a);
+    } else if (dataset.empty()) {
+      dataset = a;
+    } else {
+      throw UsageError("profile takes one dataset");
+    }
+  }
+  if (dataset.empty()) throw UsageError("profile needs a dataset");
+  areas.Check();
+  Session s;
+  app::Ttract1f& w = s.window();
+  if (!s.Open(dataset)) return 1;
+  areas.Apply(w);
+  std::string text = app::profile::ProfileCsvHeader() + "\n";
+  std::vector<std::string> missing;
+  for (int entry : w.SelectedEntries()) {
+    const std::string& item = w.ListBox1.Items[static_cast<size_t>(entry)];
+    const std::string key = item.substr(0, item.find(' '));
+    const std::string name = item.size() > 15 ? item.substr(15) : std::string();
+    for (char race : std::string(app::kRaceCodes)) {
+      const std::optional<app::profile::CensusCells> cells = w.ReadCells(key, race);
+      if (!cells) {
+        missing.push_back(key + " " + app::profile::RaceField(race));
+        continue;
+      }
+      text += app::profile::ProfileCsvLine(key, name, race, app::profile::ComputeIndicators(*cells));
+      text += "\n";
+    }
+  }
+  for (const std::string& m : missing) {
+    std::fprintf(stderr, "agemill: warning: no record for %s\n", platform::codepage::AnsiToUtf8(m).c_str());
+  }
+  return WriteOutput(output, text);
+}
+
+int Pyramid(const std::vector<std::string>& args) {
+  std::string dataset, output, race = "total";
+  std::vector<std::string> keys;
+  for (size_t i = 1; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    if (a == "--area") {
+      keys.push_back(Value(args, i));
+    } else if (a == "--race") {
+      race = Value(args, i);
+    } else if (a == "-o" || a == "--output") {
+      output = Value(args, i);
+    } else if (!a.empty() && a[0] == '-') {
+      throw UsageError("unknown option " + a);
+    } else if (dataset.empty()) {
+      dataset = a;
+    } else {
+      throw UsageError("pyramid takes one dataset");
+    }
+  }
+  if (dataset.empty() || keys.size() != 1) throw UsageError("pyramid needs a dataset and one --area KEY");
+  const int raceItem = RaceItem(race);
+  const std::string extension =
+      output.empty() ? ".svg" : platform::codepage::LowerAnsi(morvane::SplitPath(output).Ext);
+  if (extension != ".svg" && extension != ".png") throw UsageError("-o takes a file ending in .svg or .png");
+  if (extension == ".png" && gPngWriter == nullptr) {
+    throw platform::Exception("this build has no window toolkit to draw a PNG; write an SVG instead");
+  }
+  if (extension == ".png" && output.empty()) throw UsageError("a PNG picture needs -o FILE.png");
+  Session s;
+  app::Ttract1f& w = s.window();
+  if (!s.Open(dataset)) return 1;
+  w.racecombo.ItemIndex = raceItem;
+  SelectAreas(w, keys);
+  const int entry = w.SelectedEntries().front();
+  const std::string& item = w.ListBox1.Items[static_cast<size_t>(entry)];
+  const std::string key = item.substr(0, item.find(' '));
+  const std::string name = item.size() > 15 ? item.substr(15) : std::string();
+  const std::optional<app::profile::CensusCells> cells = w.ReadCells(key, w.RaceCode());
+  if (!cells) throw platform::Exception("no record for " + key + " " + app::profile::RaceField(w.RaceCode()));
+  const app::profile::PyramidDrawing drawing = app::profile::BuildPyramid(*cells, name, w.RaceLabel());
+  if (extension == ".png") {
+    gPngWriter(drawing, output);
+    return 0;
+  }
+  return WriteOutput(output, app::profile::PyramidSvg(drawing));
+}
+
 struct BatchCommand {
   const char* name;
   int (*run)(const std::vector<std::string>&);
 };
-constexpr BatchCommand kCommands[] = {
-    {"create", Create}, {"list", List}, {"report", Report}, {"html-batch", HtmlBatch}};
+constexpr BatchCommand kCommands[] = {{"create", Create},         {"list", List},
+                                      {"report", Report},         {"html-batch", HtmlBatch},
+                                      {"profile", Profile},       {"pyramid", Pyramid}};
 
 }  // namespace
 
 const char* UsageText() { return kUsage; }
+
+void SetPyramidPngWriter(PngWriter writer) { gPngWriter = writer; }
 
 std::optional<WindowArgs> ParseWindowArgs(const std::vector<std::string>& args) {
   WindowArgs w;

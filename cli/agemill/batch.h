@@ -8,6 +8,8 @@
 //   agemill report DATASET.dbf (--area KEY... | --geolist FILE | --all) [--race total|A..H]
 //                  [--ages LO-HI] [--grid 1|2|3] [-o FILE.csv|.rtf|.htm]
 //   agemill html-batch DATASET.dbf --out DIR [--ages LO-HI]
+//   agemill profile DATASET.dbf (--area KEY... | --geolist FILE | --all) [-o FILE.csv]
+//   agemill pyramid DATASET.dbf --area KEY [--race total|A..H] [-o FILE.svg|FILE.png]
 #pragma once
 
 #include <optional>
@@ -16,7 +18,10 @@
 
 namespace app {
 class Ttract1f;
+namespace profile {
+struct PyramidDrawing;
 }
+}  // namespace app
 
 namespace agemill_cli {
 
@@ -28,6 +33,11 @@ int RunBatch(const std::vector<std::string>& args);
 
 // The usage text of the whole program (window and batch commands).
 const char* UsageText();
+
+// Writes a pyramid as a PNG picture (the front end with Qt installs it; without one `pyramid -o
+// FILE.png` is refused). Throws std::exception with a message for the user on failure.
+using PngWriter = void (*)(const app::profile::PyramidDrawing& drawing, const std::string& path);
+void SetPyramidPngWriter(PngWriter writer);
 
 // The window's command line: agemill [DATASET.dbf] [--area KEY]... [--race CODE] [--view 1|2|3]
 // [--screenshot FILE.png].

@@ -131,3 +131,100 @@ TEST_F(BatchTest, HtmlBatchWritesEveryPageIntoTheFolderGiven) {
 }
 
 }  // namespace
+
+namespace {
+
+// The indicators of the issue, computed here from the download's own counts.
+struct Expected {
+  int64_t total, males, females;
+  double sexRatio, youth, old, under18, over65;
+};
+Expected ExpectedOf(const apptest::Cells& c) {
+  Expected e{c[0], c[1], c[105], 0, 0, 0, 0, 0};
+  auto ages = [&](int from, int to) {  // age categories from..to, both sexes
+    int64_t n = 0;
+    for (int k = from; k <= to; ++k) n += c[2 + k] + c[106 + k];
+    return static_cast<double>(n);
+  };
+  const double all = ages(0, 102), working = ages(15, 64);
+  e.sexRatio = 100.0 * c[1] / c[105];
+  e.youth = 100 * ages(0, 14) / working;
+  e.old = 100 * ages(65, 102) / working;
+  e.under18 = 100 * ages(0, 17) / all;
+  e.over65 = 100 * ages(65, 102) / all;
+  return e;
+}
+
+TEST_F(BatchTest, ProfileGivesTheIndicatorsOfEveryIterationOfEveryArea) {
+  const std::string ds = MakeDataset();
+  const std::vector<apptest::FfArea> areas = apptest::SampleAreas();
+  const clitest::RunResult r = Agemill({"profile", ds, "--area", "05001003", "--area", "04001"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  std::vector<std::string> lines;
+  for (size_t pos = 0, end; (end = r.out.find('\n', pos)) != std::string::npos; pos = end + 1) {
+    lines.push_back(r.out.substr(pos, end - pos));
+  }
+  ASSERT_EQ(lines.size(), 1u + 2 * 9);
+  EXPECT_EQ(lines[0],
+            "key,name,race,total,males,females,median_age,sex_ratio,youth_dependency,"
+            "old_age_dependency,total_dependency,under_18_pct,over_65_pct");
+  // list order: the state first, then Baldwin County
+  const apptest::FfArea* order[] = {&areas[5], &areas[1]};
+  const char* keys[] = {"04001.........", "05001003......"};
+  for (int a = 0; a < 2; ++a) {
+    for (int it = 0; it < 9; ++it) {
+      const std::string& line = lines[1 + a * 9 + it];
+      SCOPED_TRACE(line);
+      const std::vector<std::string> f = [&] {
+        std::vector<std::string> fields;
+        std::string field;
+        bool quoted = false;
+        for (char ch : line) {
+          if (ch == '"') quoted = !quoted;
+          else if (ch == ',' && !quoted) fields.push_back(std::exchange(field, ""));
+          else field += ch;
+        }
+        fields.push_back(field);
+        return fields;
+      }();
+      ASSERT_EQ(f.size(), 13u);
+      const Expected e = ExpectedOf(order[a]->cells[it]);
+      EXPECT_EQ(f[0], keys[a]);
+      EXPECT_EQ(f[1], order[a]->name);
+      EXPECT_EQ(f[2], it == 0 ? "total" : std::string(1, apptest::kRaces[it]));
+      EXPECT_EQ(f[3], std::to_string(e.total));
+      EXPECT_EQ(f[4], std::to_string(e.males));
+      EXPECT_EQ(f[5], std::to_string(e.females));
+      EXPECT_NEAR(std::stod(f[7]), e.sexRatio, 0.051);
+      EXPECT_NEAR(std::stod(f[8]), e.youth, 0.051);
+      EXPECT_NEAR(std::stod(f[9]), e.old, 0.051);
+      EXPECT_NEAR(std::stod(f[10]), e.youth + e.old, 0.051);
+      EXPECT_NEAR(std::stod(f[11]), e.under18, 0.051);
+      EXPECT_NEAR(std::stod(f[12]), e.over65, 0.051);
+      EXPECT_GT(std::stod(f[6]), 0);
+      EXPECT_LT(std::stod(f[6]), 111);
+    }
+  }
+}
+
+TEST_F(BatchTest, PyramidAsSvgAndPng) {
+  const std::string ds = MakeDataset();
+  clitest::RunResult r = Agemill({"pyramid", ds, "--area", "05001001", "--race", "b"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  size_t bars = 0;
+  for (size_t at = 0; (at = r.out.find("<rect class=", at)) != std::string::npos; ++at) ++bars;
+  EXPECT_EQ(bars, 42u);
+  EXPECT_THAT(r.out, HasSubstr("Autauga County, Alabama"));
+  EXPECT_THAT(r.out, HasSubstr("Black alone"));
+  r = Agemill({"pyramid", ds, "--area", "05001001", "-o", dir.file("p.png")});
+  if (r.status == 0) {
+    EXPECT_THAT(ReadFileText(dir.file("p.png")), StartsWith("\x89PNG"));
+  } else {  // a build without the window toolkit says so
+    EXPECT_EQ(r.status, 1);
+    EXPECT_THAT(r.err, HasSubstr("no window toolkit"));
+  }
+  r = Agemill({"pyramid", ds, "--area", "05001001", "--area", "04001"});
+  EXPECT_EQ(r.status, 2);
+}
+
+}  // namespace

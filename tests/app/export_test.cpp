@@ -252,3 +252,27 @@ TEST_F(ExportTest, TheHtmlBatchWritesOnePagePerEntryWithDistinctNames) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ExportTest, SaveProfileAsHtmlWritesThePyramidAndIndicatorsOfTheCurrentEntry) {
+  ui.ExpectMessage("Select an area in the list first.");
+  EXPECT_FALSE(w->SaveProfileHTML1Click());
+  w->ListBox1.ItemIndex = 6;  // the tract with a name outside ASCII
+  w->racecombo.ItemIndex = 2;
+  ui.QueueSaveFile(dir.file("profile"));
+  ASSERT_TRUE(w->SaveProfileHTML1Click());
+  const std::string page = ReadFileText(dir.file("profile.html"));
+  EXPECT_THAT(page, HasSubstr("<meta charset=\"utf-8\"/>"));
+  EXPECT_THAT(page, HasSubstr("Census Tract 203, Do\xC3\xB1" "a Ana"));
+  EXPECT_THAT(page, HasSubstr("Black alone"));
+  EXPECT_EQ(std::count(page.begin(), page.end(), '<') > 42, true);
+  size_t bars = 0;
+  for (size_t at = 0; (at = page.find("<rect class=", at)) != std::string::npos; ++at) ++bars;
+  EXPECT_EQ(bars, 42u);
+  // a cancelled dialog writes nothing
+  ui.QueueSaveFile(std::nullopt);
+  EXPECT_FALSE(w->SaveProfileHTML1Click());
+}
+
+}  // namespace

@@ -155,6 +155,7 @@ TEST_F(Tract1Test, MenuItemsWithTheirCaptionsAndStates) {
         {"SaveAsGrid1", "&SaveGrid as CSV", true},
         {"SaveGridtoHTML1", "SaveGrid as HTML", true},
         {"SaveGrid2As1", "SaveGrid as RTF", true},
+        {"SaveProfileHTML1", "Save profile as HTML", true},
         {"N2", "-", false},
         {"Exit1", "&Exit", true}}},
       {"Tools1", "&Tools",

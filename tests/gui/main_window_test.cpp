@@ -98,7 +98,7 @@ TEST_F(WindowTest, MenuBarAndToolbarShowTheMenuWithItsStates) {
        {{"Load1", "&Create AX Dataset", true}, {"Open1", "&Open AX Dataset", true},
         {"N1", nullptr, false}, {"SaveAsGrid1", "&SaveGrid as CSV", true},
         {"SaveGridtoHTML1", "SaveGrid as HTML", true}, {"SaveGrid2As1", "SaveGrid as RTF", true},
-        {"N2", nullptr, false}, {"Exit1", "&Exit", true}}},
+        {"SaveProfileHTML1", "Save profile as HTML", true}, {"N2", nullptr, false}, {"Exit1", "&Exit", true}}},
       {"Tools1", "&Tools",
        {{"HTMLBatch1", "HTML Batch", true}, {"Specifications1", "&Specifications", false}}},
       {"Options1", "&Options",

@@ -99,7 +99,9 @@ TEST(NumberTextTest, FormsOfNumbers) {
       {GroupedWhole(308745538), "308,745,538"},
       {GroupedWhole(-1234), "-1,234"},
       {OneDecimalOrEmpty(std::nullopt), ""},
-      {OneDecimalOrEmpty(7.25), "7.2"},  // ties to even, as printf rounds
+      {OneDecimalOrEmpty(7.25), "7.3"},  // halfway: away from zero, as the grids round
+      {OneDecimalOrEmpty(-7.25), "-7.3"},
+      {OneDecimalOrEmpty(0.05), "0.1"},   // 0.05 is a little less as a double: its decimal form counts
   };
   std::setlocale(LC_ALL, saved.c_str());
   for (const Case& c : cases) EXPECT_EQ(c.expected, c.got);
