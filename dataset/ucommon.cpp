@@ -148,6 +148,8 @@ bool TXqDataSet::OpenTableInArea(const std::string& fileName) {
     const bool opened = OpenTable(fileName);
     if (opened) {
       morvane::SetIgnoreDel(FHideDeletedRecs);
+      // The set reads and writes the typed record field by field (dataset/ucommon.h).
+      morvane::SetLazyTypedRecord(true);
       finish(true);
     }
     return opened;
@@ -164,6 +166,7 @@ void TXqDataSet::CloseTableInArea() {
   morvane::Select(FArea);
   morvane::Use(std::string(), nullptr, 0);
   FArea = 0;
+  FPending.clear();
 }
 
 // The engine interface.
@@ -232,7 +235,8 @@ void TXqDataSet::ShowEmptySetWhenEmpty() {
   Resync(0);
 }
 
-int TXqDataSet::XqiInitRecord(TRecordBuffer) {
+int TXqDataSet::XqiInitRecord(TRecordBuffer buffer) {
+  ForgetPending(buffer);
   SelectArea("XqiInitRecord");
   morvane::ClearRecord();
   return kXqOk;
