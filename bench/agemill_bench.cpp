@@ -97,6 +97,8 @@ bool ParseOptions(int argc, char** argv, Options& o, std::string& error) {
       long s;
       if (!number(0, s)) return false;
       o.Seed = static_cast<uint64_t>(s);
+    } else if (arg == "--walk-records") {
+      if (!number(1, o.StepArgs.WalkRecords)) return false;
     } else if (arg == "--write-bytes") {
       long w;
       if (!number(0, w)) return false;
@@ -138,6 +140,10 @@ int RunStep(const Options& o) {
       {"engine-index", StepEngineIndex},
       {"engine-find", StepEngineFind},
       {"engine-read", StepEngineRead},
+      {"dataset-keys", StepDatasetKeys},
+      {"walk-table", StepWalkTable},
+      {"walk-bare", StepWalkBare},
+      {"walk-recordset", StepWalkRecordSet},
       {"sqlite-import", StepSqliteImport},
       {"sqlite-index", StepSqliteIndex},
       {"sqlite-find", StepSqliteFind},
@@ -184,8 +190,12 @@ class Bench {
     report.Import.Theirs = Timed("sqlite-import", {});
     report.SqliteBytes = FileBytes(paths_.Sqlite);
 
+    // The key fields through dbf1 on the fresh import, then the same pass through the bare work
+    // area (which writes the same values again): both must leave the same bytes.
+    report.DatasetKeys.Ours = Timed("dataset-keys", {});
     report.Keys.Ours = Timed("engine-keys", {});
     report.Keys.Limit = Timed("limit", {"--read", paths_.Table, "--write-bytes", tableBytes});
+    report.DatasetKeys.Limit = report.Keys.Limit;
 
     report.Index.Ours = Timed("engine-index", {});
     report.IndexBytes = FileBytes(paths_.Index);
@@ -203,6 +213,14 @@ class Bench {
     report.ReadRecord.Theirs = Timed("sqlite-read", {"--order", "record"});
     report.ReadRecord.Limit = report.ReadIndex.Limit;
 
+    // The walk of the AX table through the record set, beside the bare work-area walk.
+    report.WalkRecords = WalkRecords();
+    Progress("walk table");
+    if (Step("walk-table", {}).Ok) {
+      report.WalkBare = Timed("walk-bare", {});
+      report.WalkRecordSet = Timed("walk-recordset", {});
+    }
+
     report.LoadAfter = LoadAverage();
     PrintReport(report, stdout);
     return report.AllOk() ? 0 : 1;
@@ -219,9 +237,13 @@ class Bench {
     return text;
   }
 
+  // The walk table's records: 200,000 (a tenth in the quick run).
+  long WalkRecords() const { return o_.Quick ? 20000 : 200000; }
+
   std::vector<std::string> BaseArgs(const std::string& Name) const {
     return {"--step", Name, "--dir", o_.Dir, "--areas", std::to_string(o_.Areas), "--finds",
-            std::to_string(o_.Finds), "--seed", std::to_string(o_.Seed)};
+            std::to_string(o_.Finds), "--seed", std::to_string(o_.Seed), "--walk-records",
+            std::to_string(WalkRecords())};
   }
 
   // One run of a step, after the page cache has been written out.
@@ -265,9 +287,10 @@ class Bench {
 
 // Bytes the run needs on disk, with room to spare: the nine files and the work file (about
 // 800 bytes a line each), the table and the limit's copy of it (2,007 bytes a record), SQLite's
-// database (about 1,100 bytes a row) and the index.
+// database (about 1,100 bytes a row), the index, and the walk table.
 uint64_t SpaceNeeded(long Areas) {
-  return static_cast<uint64_t>(Areas) * kIterations * (2 * 800 + 2 * 2007 + 1100 + 100) + (64u << 20);
+  return static_cast<uint64_t>(Areas) * kIterations * (2 * 800 + 2 * 2007 + 1100 + 100) +
+         200000ull * 2007 + (64u << 20);
 }
 
 }  // namespace
@@ -327,7 +350,8 @@ int main(int argc, char** argv) {
       const std::string suffix = it == 0 ? "" : std::string(1, static_cast<char>('a' + it - 1));
       std::remove((p.Template + suffix + ".csv").c_str());
     }
-    for (const std::string& f : {p.WorkFile, p.Table, p.Index, p.Sqlite, p.LimitOut}) std::remove(f.c_str());
+    for (const std::string& f : {p.WorkFile, p.Table, p.Index, p.Sqlite, p.LimitOut, p.WalkTable})
+      std::remove(f.c_str());
     if (madeDir) {
       std::error_code ec;
       fs::remove(o.Dir, ec);  // only when empty: nothing but our own files is ever removed

@@ -76,10 +76,10 @@ void Target(std::FILE* Out, const char* What, const std::string& Figure, double 
 }  // namespace
 
 bool Report::AllOk() const {
-  for (const StepResult* r : {&Generate, &Idle, &WorkFile, &ImportFsync}) {
+  for (const StepResult* r : {&Generate, &Idle, &WorkFile, &ImportFsync, &WalkBare, &WalkRecordSet}) {
     if (Ran(*r) && !r->Ok) return false;
   }
-  for (const Comparison* c : {&Import, &Keys, &Index, &Find, &ReadIndex, &ReadRecord}) {
+  for (const Comparison* c : {&Import, &Keys, &DatasetKeys, &Index, &Find, &ReadIndex, &ReadRecord}) {
     for (const StepResult* r : {&c->Ours, &c->Theirs, &c->Limit}) {
       if (Ran(*r) && !r->Ok) return false;
     }
@@ -108,6 +108,7 @@ void PrintReport(const Report& R, std::FILE* Out) {
   Row(Out, "work file (9 files' data lines)", work);
   Row(Out, "import (AppendFromDelimited)", R.Import);
   Row(Out, "key fields (Replace per record)", R.Keys);
+  Row(Out, "key fields through dbf1", R.DatasetKeys);
 
   // Creation as a whole: import plus key fields, against SQLite's one pass.
   Comparison create = R.Import;
@@ -124,6 +125,9 @@ void PrintReport(const Report& R, std::FILE* Out) {
   Row(Out, "read every record, record order", R.ReadRecord);
   const Comparison fsynced{{}, {}, R.ImportFsync};
   Row(Out, "import's limit with fsync", fsynced);
+  const std::string walk = "walk " + Grouped(static_cast<double>(R.WalkRecords)) + " records, ";
+  Row(Out, walk + "work area", {R.WalkBare, {}, {}}, true);
+  Row(Out, walk + "record set", {R.WalkRecordSet, {}, {}}, true);
 
   std::fprintf(Out, "\nTargets\n");
   const double importLimit = Seconds(R.Import.Ours) / Seconds(R.Import.Limit);
@@ -137,6 +141,16 @@ void PrintReport(const Report& R, std::FILE* Out) {
          1.0, false);
   Target(Out, "at least 200,000 random Find calls a second", std::isfinite(finds) ? Grouped(finds) + "/s" : "-",
          finds, 200000, true);
+  const double keysImport = Seconds(R.DatasetKeys.Ours) / Seconds(R.Import.Ours);
+  Target(Out, "key fields through dbf1 at most the import's time", "keys/import " + Fixed(keysImport, 2),
+         keysImport, 1.0, false);
+  const bool sameBytes = R.DatasetKeys.Ours.Ok && R.Keys.Ours.Ok &&
+                         R.DatasetKeys.Ours.Number("hash") == R.Keys.Ours.Number("hash");
+  Target(Out, "key fields through dbf1: the same bytes", sameBytes ? "hashes equal" : "hashes differ",
+         sameBytes ? 1 : 0, 1, true);
+  const double walkRatio = Seconds(R.WalkBare) / Seconds(R.WalkRecordSet);
+  Target(Out, "record-set walk at least 2/3 of the bare walk's rate", "rate ratio " + Fixed(walkRatio, 2),
+         walkRatio, 2.0 / 3.0, true);
   // The build's fixed memory is about 0.3 MB (its buffers and one run of 8,189 entries); a
   // build that kept every key in memory would grow by the whole sort, records x (key + 4).
   const double growth = R.Index.Ours.Ok ? R.Index.Ours.Number("growth KB") / 1024.0 : std::nan("");

@@ -31,10 +31,14 @@ struct Report {
   Comparison Import;                  // delimited import
   StepResult ImportFsync;             // the import's limit with an fsync at the end
   Comparison Keys;                    // the key fields of every record (the engine only)
+  Comparison DatasetKeys;             // the same through the table component dbf1
   Comparison Index;                   // index build
   Comparison Find;                    // random lookups of existing keys
   Comparison ReadIndex;               // every record in key order
   Comparison ReadRecord;              // every record in table order
+  long WalkRecords = 0;               // records of the walk table
+  StepResult WalkBare;                // its walk through the work area
+  StepResult WalkRecordSet;           // its walk through the record set
   int64_t InputBytes = 0, TableBytes = 0, IndexBytes = 0, SqliteBytes = 0;
 
   // True when every step that was started succeeded.

@@ -19,6 +19,7 @@ struct StepOptions {
   std::string ReadFile;     // limit step: the file to read whole
   uint64_t WriteBytes = 0;  // limit step: bytes to write to a new file
   bool Fsync = false;       // limit step: fsync the written file before the clock stops
+  long WalkRecords = 200000;  // records of the walk table
 };
 
 // The files of the benchmark folder.
@@ -29,13 +30,15 @@ struct BenchPaths {
         Table(Dir + "/ax.dbf"),
         Index(Dir + "/ax.mdx"),
         Sqlite(Dir + "/ax.sqlite"),
-        LimitOut(Dir + "/limit.out") {}
+        LimitOut(Dir + "/limit.out"),
+        WalkTable(Dir + "/walk.dbf") {}
   std::string Template;  // the nine input files: Template + "", "a" ... "h" + ".csv"
   std::string WorkFile;  // their data lines, total population first, then A to H
   std::string Table;     // the AX-layout table
   std::string Index;     // its index file
   std::string Sqlite;    // the SQLite database
   std::string LimitOut;  // scratch file of the machine's limit (removed after each use)
+  std::string WalkTable; // the AX-layout table of the walks (WalkRecords records)
 };
 
 // Nothing: the peak memory of a bare step process, the floor under every other figure.
@@ -54,6 +57,12 @@ int StepEngineIndex(const StepOptions& O);   // IndexOn("sumlev + geocode + race
 int StepEngineFind(const StepOptions& O);    // random Find of existing keys, read the total
 int StepEngineRead(const StepOptions& O);    // every record through the work area, Skip(1)
 
+// The table component's steps (dataset_steps.cpp).
+int StepDatasetKeys(const StepOptions& O);    // the key fields through dbf1, as the application
+int StepWalkTable(const StepOptions& O);      // writes the walk table (untimed)
+int StepWalkBare(const StepOptions& O);       // the walk table through the work area: GoTop, Skip(1)
+int StepWalkRecordSet(const StepOptions& O);  // the same through dbf1: First, Next, FieldByName
+
 // SQLite's steps (sqlite_steps.cpp).
 int StepSqliteImport(const StepOptions& O);  // the work file's lines, prepared INSERT, one transaction
 int StepSqliteIndex(const StepOptions& O);   // CREATE INDEX on (sumlev, geocode, race)
@@ -66,6 +75,8 @@ int64_t NowNanoseconds();
 
 // The size of a file in bytes, -1 when it cannot be read.
 int64_t FileBytes(const std::string& Path);
+// A 64-bit hash (FNV-1a) of a file's bytes; 0 when it cannot be read.
+uint64_t FileHash(const std::string& Path);
 
 // The race code of 0-based record (or line) number R of the work file with Areas areas per
 // iteration: records are assigned to iterations by position.

@@ -129,6 +129,7 @@ int StepEngineKeys(const StepOptions& O) {
   if (!EngineOk("close the table")) return 1;
   PutFigure("seconds", SecondsSince(start));
   PutFigure("records", records);
+  PutFigure("hash", static_cast<double>(FileHash(P.Table) >> 11));
   return records == O.Areas * kIterations ? 0 : 1;
 }
 

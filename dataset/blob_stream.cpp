@@ -30,9 +30,8 @@ TXqBlobStream::TXqBlobStream(rs::TField& field, rs::TBlobStreamMode mode, bool t
 }
 
 uint8_t* TXqBlobStream::BlockSlot() const {
-  const int offset = owner_.FieldOffset(field_.FieldNo());
-  if (field_.FieldNo() < 1 || offset == 0 || owner_.ActiveBuffer() == nullptr) return nullptr;
-  return owner_.ActiveBuffer() + offset;
+  if (field_.FieldNo() < 1) return nullptr;
+  return owner_.FieldBytes(owner_.ActiveBuffer(), field_.FieldNo());
 }
 
 int32_t TXqBlobStream::Read(void* buffer, int32_t count) {

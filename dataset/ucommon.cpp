@@ -18,6 +18,16 @@ using rs::TRecordBuffer;
 
 namespace {
 
+// The text up to its first blank.
+std::string FirstWord(const std::string& text) {
+  std::string word;
+  for (char c : text) {
+    if (c == ' ') break;
+    word += c;
+  }
+  return word;
+}
+
 bool Editing(TDataSetState s) {
   return s == TDataSetState::dsEdit || s == TDataSetState::dsInsert || s == TDataSetState::dsSetKey;
 }
@@ -138,6 +148,8 @@ bool TXqDataSet::OpenTableInArea(const std::string& fileName) {
     const bool opened = OpenTable(fileName);
     if (opened) {
       morvane::SetIgnoreDel(FHideDeletedRecs);
+      // The set reads and writes the typed record field by field (dataset/ucommon.h).
+      morvane::SetLazyTypedRecord(true);
       finish(true);
     }
     return opened;
@@ -154,6 +166,7 @@ void TXqDataSet::CloseTableInArea() {
   morvane::Select(FArea);
   morvane::Use(std::string(), nullptr, 0);
   FArea = 0;
+  FPending.clear();
 }
 
 // The engine interface.
@@ -222,7 +235,8 @@ void TXqDataSet::ShowEmptySetWhenEmpty() {
   Resync(0);
 }
 
-int TXqDataSet::XqiInitRecord(TRecordBuffer) {
+int TXqDataSet::XqiInitRecord(TRecordBuffer buffer) {
+  ForgetPending(buffer);
   SelectArea("XqiInitRecord");
   morvane::ClearRecord();
   return kXqOk;
@@ -291,23 +305,30 @@ bool TXqDataSet::XqiLocateRecord(const std::string& keyFields,
                                  const std::vector<rs::Variant>& keyValues, bool syncCursor,
                                  rs::TLocateOptions options) {
   SelectArea("XqiLocateRecord");
-  // The values in the display form the search takes: dates as date texts, logicals T or F.
+  // The values in the display form the search takes: dates as date texts, logicals T or F. An
+  // exact search compares the whole stored field: a text is padded to the field's width, as the
+  // record set shows character fields without their trailing blanks.
+  const bool exact = (options & rs::loPartialKey) == 0;
   std::vector<std::string> texts;
   const std::vector<std::string> names = rs::SplitFieldNames(keyFields);
   for (size_t i = 0; i < keyValues.size(); ++i) {
     const rs::Variant& v = keyValues[i];
-    const rs::TField* field = i < names.size() ? FindField(names[i]) : nullptr;
-    if (field != nullptr && field->DataType() == rs::TFieldType::ftDate &&
-        std::holds_alternative<double>(v.Value())) {
-      texts.push_back(platform::formats::DateToStr(std::get<double>(v.Value())));
+    const int n = i < names.size() ? morvane::FieldNo(FirstWord(names[i])) : 0;
+    const char type = n > 0 ? morvane::FieldType(n) : ' ';
+    std::string text;
+    if (type == 'D' && std::holds_alternative<double>(v.Value())) {
+      text = platform::formats::DateToStr(std::get<double>(v.Value()));
     } else if (std::holds_alternative<bool>(v.Value())) {
-      texts.push_back(std::get<bool>(v.Value()) ? "T" : "F");
+      text.assign(1, std::get<bool>(v.Value()) ? 'T' : 'F');
     } else {
-      texts.push_back(v.ToString());
+      text = v.ToString();
     }
+    if (type == 'C' && exact && text.size() < static_cast<size_t>(morvane::FieldLen(n)))
+      text.resize(static_cast<size_t>(morvane::FieldLen(n)), ' ');
+    texts.push_back(text);
   }
   const bool found = morvane::LocateValues(keyFields, texts, (options & rs::loCaseInsensitive) != 0,
-                                           syncCursor, (options & rs::loPartialKey) == 0);
+                                           syncCursor, exact);
   if (found && syncCursor) FAtBegin = FAtEnd = false;
   return found;
 }

@@ -190,6 +190,9 @@ class TXqDataSet : public TXqPrimDataset {
   bool CreateTableFromDbfFields();
   // Offset of field N's bytes in the record buffer (0 for a field without bytes).
   int FieldOffset(int N) const;
+  // Field N's bytes in Buffer, converted from the record they were loaded from when that has not
+  // been done yet (null for a field without bytes).
+  uint8_t* FieldBytes(rs::TRecordBuffer Buffer, int N);
 
   // The engine interface over the work area.
   std::string GetErrorText(int Code) override;
@@ -203,6 +206,7 @@ class TXqDataSet : public TXqPrimDataset {
   int XqiAppendRecord(rs::TRecordBuffer Buffer) override;
   int XqiInsertRecord(rs::TRecordBuffer Buffer) override;
   int XqiDeleteRecord() override;
+  // Blanks the area's record buffer (the set's buffer Buffer was zero-filled by the caller).
   int XqiInitRecord(rs::TRecordBuffer Buffer) override;
   int XqiModifyRecord(rs::TRecordBuffer Buffer) override;
   int XqiGetRecordSize() override;
@@ -226,6 +230,10 @@ class TXqDataSet : public TXqPrimDataset {
 
  protected:
   void InternalCancel() override;
+  void FreeRecordBuffer(rs::TRecordBuffer& Buffer) override;
+  void SaveActiveBuffer() override;
+  void RestoreActiveBuffer() override;
+  void ClearActiveBuffer() override;
   void InternalInitFieldDefs() override;
   rs::TGetResult GetRecord(rs::TRecordBuffer Buffer, rs::TGetMode Mode, bool DoCheck) override;
   std::unique_ptr<rs::TField> CreateFieldForType(rs::TFieldType Type) override;
@@ -251,11 +259,32 @@ class TXqDataSet : public TXqPrimDataset {
 
  private:
   friend class TXqBlobStream;
+  // A record buffer whose fields are converted when they are first read: loading a record copies
+  // the area's record bytes (its raw record) instead of converting every field, which the
+  // application's passes over 214 fields would otherwise pay for on every move.
+  struct PendingBuffer {
+    rs::TRecordBuffer Buffer = nullptr;  // null: the entry is free
+    std::vector<char> Raw;               // the area's record buffer when the buffer was loaded
+    std::vector<uint8_t> Loaded;         // by field number: the field's bytes are in Buffer
+  };
+  PendingBuffer* PendingOf(rs::TRecordBuffer Buffer);
+  void ForgetPending(rs::TRecordBuffer Buffer);
+  // Converts field I of a pending buffer from its raw record.
+  void LoadPendingField(PendingBuffer& Pending, int I);
+  // Converts every field not yet converted; the buffer is then an ordinary one.
+  void LoadAllPending(rs::TRecordBuffer Buffer);
+  // The engine's typed slot of field I, for reading (decoded) and for writing (counted as
+  // written); in design mode the private copy's.
+  const uint8_t* EngineSlot(int I);
+  uint8_t* EngineSlotForWrite(int I);
   // Bytes of field I in the record buffer (0 for a field without a name).
   int BufferBytes(int I) const;
   // One field of the typed record (Slot) into the record buffer at Dest, and back.
   void LoadField(int I, const uint8_t* Slot, uint8_t* Dest) const;
   void StoreField(int I, const uint8_t* Src, uint8_t* Slot);
+
+  std::vector<PendingBuffer> FPending;
+  std::vector<uint8_t> FScratchTyped;  // a typed record to decode one field of a raw record into
 };
 
 }  // namespace morvane

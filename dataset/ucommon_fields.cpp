@@ -159,24 +159,105 @@ void TXqDataSet::StoreField(int i, const uint8_t* src, uint8_t* slot) {
   }
 }
 
+const uint8_t* TXqDataSet::EngineSlot(int i) {
+  if (!FFieldProps->Live()) return FFieldProps->Address(i);
+  return TypedFieldSlot(*GetWorkArea(FArea), i);
+}
+
+uint8_t* TXqDataSet::EngineSlotForWrite(int i) {
+  if (!FFieldProps->Live()) return FFieldProps->Address(i);
+  return TypedFieldSlotForWrite(*GetWorkArea(FArea), i);
+}
+
+TXqDataSet::PendingBuffer* TXqDataSet::PendingOf(TRecordBuffer buffer) {
+  for (PendingBuffer& p : FPending)
+    if (p.Buffer == buffer) return &p;
+  return nullptr;
+}
+
+void TXqDataSet::ForgetPending(TRecordBuffer buffer) {
+  if (PendingBuffer* p = PendingOf(buffer)) p->Buffer = nullptr;
+}
+
+void TXqDataSet::LoadPendingField(PendingBuffer& p, int i) {
+  if (p.Loaded[static_cast<size_t>(i)] != 0) return;
+  p.Loaded[static_cast<size_t>(i)] = 1;
+  const int offset = FieldOffset(i);
+  if (offset == 0) return;
+  const TDTField& f = FFieldProps->Field(i);
+  RecordFieldToTyped(f.Descriptor, p.Raw.data(), FScratchTyped.data());
+  LoadField(i, FScratchTyped.data() + f.Descriptor.TypedOffset, p.Buffer + offset);
+}
+
+void TXqDataSet::LoadAllPending(TRecordBuffer buffer) {
+  PendingBuffer* p = PendingOf(buffer);
+  if (p == nullptr) return;
+  for (int i = 1; i <= FFieldProps->Count(); ++i) LoadPendingField(*p, i);
+  p->Buffer = nullptr;
+}
+
+uint8_t* TXqDataSet::FieldBytes(TRecordBuffer buffer, int n) {
+  const int offset = FieldOffset(n);
+  if (offset == 0 || buffer == nullptr) return nullptr;
+  if (PendingBuffer* p = PendingOf(buffer)) LoadPendingField(*p, n);
+  return buffer + offset;
+}
+
 void TXqDataSet::LoadRecordFromEngine(TRecordBuffer buffer) {
   if (!FFieldProps) return;
+  WorkArea* area = FFieldProps->Live() ? GetWorkArea(FArea) : nullptr;
+  if (area != nullptr && area->LazyTyped && !area->AllWritten && area->WrittenSlots.empty()) {
+    // The typed record holds nothing but the record as read: keep its raw bytes and convert each
+    // field when it is first read.
+    buffer[0] = area->Typed[0];
+    PendingBuffer* p = PendingOf(buffer);
+    if (p == nullptr) p = PendingOf(nullptr);
+    if (p == nullptr) p = &FPending.emplace_back();
+    p->Buffer = buffer;
+    p->Raw.assign(area->Table.Record(), area->Table.Record() + area->Table.RecordLength);
+    p->Loaded.assign(static_cast<size_t>(FFieldProps->Count()) + 1, 0);
+    if (FScratchTyped.size() < area->TypedSize) FScratchTyped.assign(area->TypedSize, 0);
+    return;
+  }
+  ForgetPending(buffer);
   buffer[0] = *FFieldProps->Address(0);
   for (int i = 1; i <= FFieldProps->Count(); ++i) {
     const int offset = FieldOffset(i);
-    if (offset != 0) LoadField(i, FFieldProps->Address(i), buffer + offset);
+    if (offset != 0) LoadField(i, EngineSlot(i), buffer + offset);
   }
 }
 
 void TXqDataSet::StoreRecordToEngine(TRecordBuffer buffer, int which) {
   if (!FFieldProps) return;
   *FFieldProps->Address(0) = buffer[0];
-  for (int i = 1; i <= FFieldProps->Count(); ++i) {
-    if (which != kAllFields && i != which) continue;
-    const int offset = FieldOffset(i);
-    if (offset != 0) StoreField(i, buffer + offset, FFieldProps->Address(i));
-    if (i == which) break;
+  if (which != kAllFields) {
+    if (which < 1 || which > FFieldProps->Count()) return;
+    if (uint8_t* bytes = FieldBytes(buffer, which)) StoreField(which, bytes, EngineSlotForWrite(which));
+    return;
   }
+  LoadAllPending(buffer);
+  for (int i = 1; i <= FFieldProps->Count(); ++i)
+    if (uint8_t* bytes = FieldBytes(buffer, i)) StoreField(i, bytes, EngineSlotForWrite(i));
+}
+
+void TXqDataSet::SaveActiveBuffer() {
+  LoadAllPending(ActiveBuffer());
+  TXqPrimDataset::SaveActiveBuffer();
+}
+
+void TXqDataSet::RestoreActiveBuffer() {
+  TXqPrimDataset::RestoreActiveBuffer();
+  ForgetPending(ActiveBuffer());
+}
+
+void TXqDataSet::ClearActiveBuffer() {
+  TXqPrimDataset::ClearActiveBuffer();
+  ForgetPending(ActiveBuffer());
+}
+
+void TXqDataSet::FreeRecordBuffer(TRecordBuffer& buffer) {
+  ForgetPending(buffer);
+  TXqPrimDataset::FreeRecordBuffer(buffer);
 }
 
 int TXqDataSet::XqiGetFieldData(const rs::TField& field, TRecordBuffer recBuf, bool& isBlank,
@@ -184,12 +265,11 @@ int TXqDataSet::XqiGetFieldData(const rs::TField& field, TRecordBuffer recBuf, b
   isBlank = false;
   if (dest == nullptr) return kXqOk;
   std::memset(dest, 0, static_cast<size_t>(field.DataSize()));
-  const int offset = FieldOffset(field.FieldNo());
-  if (offset == 0) {
+  const uint8_t* src = FieldBytes(recBuf, field.FieldNo());
+  if (src == nullptr) {
     isBlank = true;
     return kXqOk;
   }
-  const uint8_t* src = recBuf + offset;
   switch (field.DataType()) {
     case rs::TFieldType::ftString: {
       size_t length = std::min<size_t>(src[0], static_cast<size_t>(field.DataSize() - 1));
@@ -217,9 +297,9 @@ int TXqDataSet::XqiGetFieldData(const rs::TField& field, TRecordBuffer recBuf, b
 
 int TXqDataSet::XqiPutFieldData(rs::TField& field, TRecordBuffer recBuf, const void* src) {
   const int n = field.FieldNo();
-  const int offset = FieldOffset(n);
-  if (offset == 0) return kXqOk;
-  uint8_t* dest = recBuf + offset;
+  // Converted first when pending, so that the value written stays.
+  uint8_t* dest = FieldBytes(recBuf, n);
+  if (dest == nullptr) return kXqOk;
   const int bytes = BufferBytes(n);
   if (src != nullptr) {
     switch (field.DataType()) {

@@ -85,6 +85,7 @@ void CopyTo(const std::string& name, const std::function<bool()>& condition,
   const bool copyMemos = !memoSlots.empty() && source->Memo != nullptr && copy->Memo != nullptr &&
                          MemoHooks.CopyMemo != nullptr;
 
+  EagerTypedRecord whole(*source);  // the source's typed record is copied whole
   if (!condition) GoTop();
   while (Errors.DbfError == 0 && !dEOF()) {
     if (condition && !condition()) break;

@@ -118,6 +118,7 @@ class AppendBatch {
     bool appended = false;
     if (AppendDbfRecords(t, held, count)) {
       result.Appended += count;
+      t.CleanRecord = 0;
       std::copy_n(held + static_cast<size_t>(count - 1) * length_, length_, t.Record());
       TranslateRecord(TranslateDirection::ToDisk, t.OemTranslation, t.WriteHook, length_, length_,
                       t.Record());
@@ -126,6 +127,7 @@ class AppendBatch {
       appended = true;
     } else {
       for (int32_t i = 0; i < count; ++i) {
+        t.CleanRecord = 0;
         std::copy_n(held + static_cast<size_t>(i) * length_, length_, t.Record());
         RefreshRecCount();
         Errors.DbfError = 0;
@@ -224,6 +226,7 @@ DelimitedImportResult AppendFromDelimited(const std::string& name, bool showProg
   if (file.get() == os::kInvalidHandle) return result;
   result.Opened = true;
 
+  EagerTypedRecord whole(*a);  // lines are stored into the typed record whole
   ImportProgress progress(showProgress, os::FileSize(file.get()));
   DelimitedReader reader(file.get(), kImportBufferSize);
   const std::vector<FieldDescriptor>& fields = a->Table.Fields;

@@ -137,6 +137,7 @@ void ReleaseBlock(DbfControlBlock& b) {
   b.FieldCount = 0;
   b.RecordCount = 0;
   b.CurrentRecord = 0;
+  b.CleanRecord = 0;
 }
 
 // A failed open: release, then report (the report may raise or end the process).
@@ -249,6 +250,7 @@ void OpenDbase2(DbfControlBlock& b, int64_t fileSize) {
   }
   if (!FieldsFitRecord(b)) return;
   b.RecordBuffer.assign(b.RecordLength, ' ');
+  b.CleanRecord = 0;
   b.State = dsClean;
 }
 
@@ -337,6 +339,7 @@ void OpenDbf(DbfControlBlock& b) {
     if (!ParseFields(b, bytes, static_cast<size_t>(n), shape, terminator)) return;
     if (!FieldsFitRecord(b)) return;
     b.RecordBuffer.assign(b.RecordLength, ' ');
+    b.CleanRecord = 0;
     b.State = dsClean;
   }
   if (DbfSettings.RecountOnOpen)
@@ -362,6 +365,7 @@ void GetDbfRecord(DbfControlBlock& b, int32_t n) {
     return;
   }
   b.AtEof = b.AtBof = false;
+  b.CleanRecord = 0;
   int64_t got = 0;
   if (!ReadExact(b.File, RecordPosition(b, n), b.Record(), b.RecordLength, got)) {
     uint16_t code = got >= 0 ? 213 : static_cast<uint16_t>(IoCode(100));
@@ -371,10 +375,12 @@ void GetDbfRecord(DbfControlBlock& b, int32_t n) {
   b.CurrentRecord = n;
   TranslateRecord(TranslateDirection::FromDisk, b.OemTranslation, b.ReadHook, b.RecordLength,
                   b.RecordLength, b.Record());
+  b.CleanRecord = n;
 }
 
 void PutDbfRecord(DbfControlBlock& b, int32_t n) {
-  const std::string where = "File:  " + b.FileName + " [Replace/Append/PutDbfRecord]";
+  // Built only for a report: records are written far more often than they fail.
+  const auto where = [&b] { return "File:  " + b.FileName + " [Replace/Append/PutDbfRecord]"; };
   if (n <= 0) {
     ReportError(212, "Invalid record number = " + std::to_string(n) + " (" + b.FileName +
                          ")  [PutDbfRecord]");
@@ -391,14 +397,14 @@ void PutDbfRecord(DbfControlBlock& b, int32_t n) {
   if (append) {
     oldSize = os::FileSize(b.File);
     if (oldSize < 0) {
-      ReportError(static_cast<uint16_t>(IoCode(os::kErrInvalidHandle)), where);
+      ReportError(static_cast<uint16_t>(IoCode(os::kErrInvalidHandle)), where());
       return;
     }
     if (static_cast<uint64_t>(oldSize) < pos) {
       // The file ends before the records its header counts (a damaged or cut-short table):
       // writing there would leave a hole that reads back as records nobody wrote, and a wild
       // count would grow the file by terabytes. Refused; RecountOnOpen recovers such a table.
-      ReportError(213, where);
+      ReportError(213, where());
       return;
     }
     if (static_cast<uint64_t>(oldSize) > pos) {
@@ -409,6 +415,7 @@ void PutDbfRecord(DbfControlBlock& b, int32_t n) {
     }
   }
 
+  b.CleanRecord = 0;
   TranslateRecord(TranslateDirection::ToDisk, b.OemTranslation, b.WriteHook, b.RecordLength,
                   b.RecordLength, b.Record());
   uint32_t code = WriteExact(b.File, pos, b.Record(), b.RecordLength);
@@ -420,9 +427,10 @@ void PutDbfRecord(DbfControlBlock& b, int32_t n) {
       os::FileTruncate(b.File, static_cast<uint64_t>(oldSize));
       if (!tail.empty()) os::FileWriteAt(b.File, pos, tail.data(), tail.size());
     }
-    ReportError(static_cast<uint16_t>(code), where);
+    ReportError(static_cast<uint16_t>(code), where());
     return;
   }
+  b.CleanRecord = n;
   if (append) {
     b.RecordCount = n;
     b.CurrentRecord = n;
@@ -465,6 +473,7 @@ bool AppendDbfRecords(DbfControlBlock& b, const char* records, int32_t count) {
   }
   b.RecordCount += count;
   b.CurrentRecord = b.RecordCount;
+  b.CleanRecord = 0;
   b.State = dsAppended;
   return true;
 }

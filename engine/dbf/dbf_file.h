@@ -68,6 +68,8 @@ struct DbfControlBlock {
   std::vector<char> RecordBuffer;  // RecordLength bytes: the raw image of the current record
   int32_t RecordCount = 0;
   int32_t CurrentRecord = 0;       // 0 when empty; RecordCount + 1 at the phantom end position
+  int32_t CleanRecord = 0;         // the record buffer holds this record exactly as a read of the
+                                   // file gives it (after a read or a write of it); 0: it may not
   bool AtEof = false;              // positioning flags, owned by the work-area layer
   bool AtBof = false;
   uint8_t OpenMode = 0;            // the file-open mode in force when the file was opened
@@ -101,11 +103,13 @@ void CloseDbf(DbfControlBlock& Block);
 
 // Reads record N into the record buffer (OEM to ANSI, read hook) and makes it current. 212 for
 // N outside 1..RecordCount (nothing changes), 213 for a short read, else the I/O code; after a
-// failure the current record is unchanged and the buffer's contents undefined.
+// failure the current record is unchanged and the buffer's contents undefined. CleanRecord := N
+// after a read, 0 after a failure.
 void GetDbfRecord(DbfControlBlock& Block, int32_t N);
 
 // Writes the record buffer as record N; N > RecordCount appends one record at RecordCount + 1
-// (which becomes current). The buffer is unchanged afterwards. A failed append leaves the
+// (which becomes current). Afterwards the buffer holds what a read of the record gives (the same
+// bytes, but for characters the OEM code page lacks) and CleanRecord is N; 0 after a failure. A failed append leaves the
 // record count, the header and the file's length as they were, and is reported. An append to a
 // file that ends before the records its record count covers is refused with 213.
 void PutDbfRecord(DbfControlBlock& Block, int32_t N);
@@ -169,6 +173,9 @@ size_t TypedRecordSize(const DbfControlBlock& Block);
 // Decodes the record buffer into Typed (TypedRecordSize bytes). Numbers and booleans are stored
 // in native byte order, unaligned; texts as a length byte followed by the characters.
 void RecordToTyped(const DbfControlBlock& Block, uint8_t* Typed);
+// Decodes one field's bytes of the raw record Record into its slot of Typed, exactly as
+// RecordToTyped does for that field.
+void RecordFieldToTyped(const FieldDescriptor& Field, const char* Record, uint8_t* Typed);
 
 // Encodes Typed into the record buffer (numbers that do not fit become "*" fill; a memo field
 // without memo, block 0, becomes blanks).

@@ -65,14 +65,18 @@ int FieldDec(int n) {
 uint8_t* FieldAddress(int n) {
   WorkArea* a = CheckInUse("FieldAddress()");
   if (a == nullptr) return nullptr;
-  if (n == 0) return a->Typed;
+  if (n == 0) {
+    MaterializeTypedRecord(*a);
+    return a->Typed;
+  }
   const FieldDescriptor* f = FieldOf(n, "FieldAddress");
-  return f ? a->Typed + f->TypedOffset : nullptr;
+  return f ? TypedFieldSlotForWrite(*a, n) : nullptr;
 }
 
 void BlankRecord(WorkArea& a) {
   std::fill(a.Table.RecordBuffer.begin(), a.Table.RecordBuffer.end(), ' ');
-  RecordToTyped(a.Table, a.Typed);
+  a.Table.CleanRecord = 0;
+  TypedRecordRead(a);
 }
 
 void ClearRecord() {

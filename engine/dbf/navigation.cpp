@@ -28,9 +28,16 @@ std::string Quoted(const std::string& s) { return "\"" + s + "\""; }
 
 bool ReadCurrent(WorkArea& a, int32_t n) {
   Errors.DbfError = 0;
-  GetDbfRecord(a.Table, n);
-  if (Errors.DbfError != 0) return false;
-  RecordToTyped(a.Table, a.Typed);
+  DbfControlBlock& t = a.Table;
+  if (a.Exclusive && n == t.CurrentRecord && n == t.CleanRecord && n >= 1 && n <= t.RecordCount) {
+    // Reading the record again: the buffer holds it as the file does, and nobody else can change
+    // an exclusive table.
+    t.AtEof = t.AtBof = false;
+  } else {
+    GetDbfRecord(t, n);
+    if (Errors.DbfError != 0) return false;
+  }
+  TypedRecordRead(a);
   return true;
 }
 

@@ -212,43 +212,45 @@ size_t TypedRecordSize(const DbfControlBlock& b) {
   return size;
 }
 
+void RecordFieldToTyped(const FieldDescriptor& f, const char* rec, uint8_t* typed) {
+  const char* p = rec + f.Offset;
+  uint8_t* slot = typed + f.TypedOffset;
+  switch (f.Type) {
+    case 'C':
+      slot[0] = f.Width;
+      std::memcpy(slot + 1, p, f.Width);
+      break;
+    case 'D': {
+      std::string stored(p, std::min<size_t>(f.Width, 8));
+      stored.resize(8, ' ');
+      std::string text = YYYYMMDDToDate(stored);
+      size_t length = std::min(text.size(), size_t{f.Width} + 2);
+      slot[0] = static_cast<uint8_t>(length);
+      std::memcpy(slot + 1, text.data(), length);
+      break;
+    }
+    case 'N':
+    case 'F':
+      if (NumberIsDouble(f))
+        Store(slot, ParseDouble(TrimmedField(p, f.Width)));
+      else
+        Store(slot, ParseInt32Field(p, f.Width));
+      break;
+    case 'L': {
+      char c = f.Width > 0 ? p[0] : ' ';
+      slot[0] = (c == 'T' || c == 't' || c == 'Y' || c == 'y') ? 1 : 0;
+      break;
+    }
+    default:
+      Store(slot, ParseInt32Field(p, f.Width));
+      break;
+  }
+}
+
 void RecordToTyped(const DbfControlBlock& b, uint8_t* typed) {
   const char* rec = b.Record();
   typed[0] = rec[0] == '*' ? 1 : 0;
-  for (const FieldDescriptor& f : b.Fields) {
-    const char* p = rec + f.Offset;
-    uint8_t* slot = typed + f.TypedOffset;
-    switch (f.Type) {
-      case 'C':
-        slot[0] = f.Width;
-        std::memcpy(slot + 1, p, f.Width);
-        break;
-      case 'D': {
-        std::string stored(p, std::min<size_t>(f.Width, 8));
-        stored.resize(8, ' ');
-        std::string text = YYYYMMDDToDate(stored);
-        size_t length = std::min(text.size(), size_t{f.Width} + 2);
-        slot[0] = static_cast<uint8_t>(length);
-        std::memcpy(slot + 1, text.data(), length);
-        break;
-      }
-      case 'N':
-      case 'F':
-        if (NumberIsDouble(f))
-          Store(slot, ParseDouble(TrimmedField(p, f.Width)));
-        else
-          Store(slot, ParseInt32Field(p, f.Width));
-        break;
-      case 'L': {
-        char c = f.Width > 0 ? p[0] : ' ';
-        slot[0] = (c == 'T' || c == 't' || c == 'Y' || c == 'y') ? 1 : 0;
-        break;
-      }
-      default:
-        Store(slot, ParseInt32Field(p, f.Width));
-        break;
-    }
-  }
+  for (const FieldDescriptor& f : b.Fields) RecordFieldToTyped(f, rec, typed);
 }
 
 void TypedFieldToRecord(const FieldDescriptor& f, const uint8_t* typed, char* rec) {

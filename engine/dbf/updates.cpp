@@ -77,16 +77,23 @@ void Replace() {
   const bool maintain = WorkAreas.IndexMaintenance && OrderActive();
   SemaphoreHold hold(IndexHooks.SetLockSemaphoreProc, maintain);
   if (maintain) {
-    // The index needs the keys of the record as it is on disk before it changes.
+    // The index needs the keys of the record as it is on disk before it changes (a lazy typed
+    // record keeps which of its slots were written).
     std::copy(a->Typed, a->Typed + a->TypedSize, a->SwapBuffer.begin());
+    const std::vector<uint8_t> states = a->SlotStates;
+    const std::vector<uint16_t> written = a->WrittenSlots;
+    const bool allWritten = a->AllWritten;
     if (!ReadCurrent(*a, n)) return;
     Call(IndexHooks.IndexSaveOldKeys);
     std::copy(a->SwapBuffer.begin(), a->SwapBuffer.end(), a->Typed);
+    a->SlotStates = states;
+    a->WrittenSlots = written;
+    a->AllWritten = allWritten;
   }
-  TypedToRecord(t, a->Typed);
+  TypedRecordWrite(*a);
   Errors.DbfError = 0;
   PutDbfRecord(t, n);
-  RecordToTyped(t, a->Typed);
+  TypedRecordRead(*a);
   if (maintain && Errors.DbfError == 0) Call(IndexHooks.IndexReplaceKeys);
 }
 
@@ -100,13 +107,14 @@ void Append() {
     return;
   }
   RefreshRecCount();
-  TypedToRecord(t, a->Typed);
+  MaterializeTypedRecord(*a);  // an appended record is the whole typed record
+  TypedRecordWrite(*a);
   const bool ordered = OrderActive();
   SemaphoreHold hold(IndexHooks.SetLockSemaphoreProc, ordered);
   Errors.DbfError = 0;
   PutDbfRecord(t, t.RecordCount + 1);
   if (Errors.DbfError != 0) return;
-  RecordToTyped(t, a->Typed);
+  TypedRecordRead(*a);
   if (ordered) Call(IndexHooks.AppendNewKey);
   t.AtEof = t.AtBof = false;
 }

@@ -55,6 +55,12 @@ struct WorkArea {
   bool Exclusive = false;                   // the table file is open for exclusive use
   bool ReopenedExclusive = false;           // ReopenExclusive(true) made it exclusive
   IndexBlock* Index = nullptr;              // the index manager allocates and frees it
+  // The lazy typed record (SetLazyTypedRecord): per field kSlotStale, kSlotDecoded or
+  // kSlotWritten; the fields (from 0) written since the record was read; every slot written.
+  bool LazyTyped = false;
+  std::vector<uint8_t> SlotStates;
+  std::vector<uint16_t> WrittenSlots;
+  bool AllWritten = false;
 };
 
 // The layer's process-wide state and switches (initial values restored by EngineStartup). The
@@ -154,11 +160,48 @@ void SetProductionIndexFlag(bool On);
 IndexBlock** CurrentIndexBlock(int* Area);
 
 // Reads record N of Area's table and decodes it into the typed record (no hooks, no refresh);
-// clears DbfError first and returns false when the read failed (and was reported).
+// clears DbfError first and returns false when the read failed (and was reported). On an
+// exclusive table, the current record whose buffer is clean (CleanRecord) is not read again.
 bool ReadCurrent(WorkArea& Area, int32_t N);
 // Blanks Area's record buffer and decodes it into the typed record (ClearRecord without checks).
 void BlankRecord(WorkArea& Area);
 // Puts Area on the phantom end position: blank record, RecordCount + 1, EOF and BOF.
 void GoPhantomEnd(WorkArea& Area);
+
+// The lazy typed record. An area switched to it decodes a field's slot only when the slot is
+// asked for (TypedFieldSlot, FieldAddress), and Replace encodes only the slots written since the
+// record was read (TypedFieldSlotForWrite, FieldAddress) - all of them after FieldAddress(0)
+// handed out the whole typed record; the fields nobody wrote keep their bytes in the file. Append
+// always writes the whole typed record. The
+// dataset components switch their own area to it; every other area decodes and encodes whole
+// records. An area with a caller-supplied typed record is never switched (the caller reads it
+// directly).
+inline constexpr uint8_t kSlotStale = 0, kSlotDecoded = 1, kSlotWritten = 2;
+// Switches the current area (empty area: 215).
+void SetLazyTypedRecord(bool On);
+// Field N's slot (N from 1, valid), decoded; ForWrite also counts it as written.
+const uint8_t* TypedFieldSlot(WorkArea& Area, int N);
+uint8_t* TypedFieldSlotForWrite(WorkArea& Area, int N);
+// For the layers that read and write records: the typed record after the record buffer was
+// read or rewritten (every slot decoded, or every slot left to decode on demand), and the record
+// buffer from the typed record before a write (every field, or the written ones).
+void TypedRecordRead(WorkArea& Area);
+void TypedRecordWrite(WorkArea& Area);
+// Every slot decoded and counted as written (the whole typed record handed out).
+void MaterializeTypedRecord(WorkArea& Area);
+// Whole-record decoding for a scope (bulk work that copies the typed record whole): the area's
+// slots are decoded on entry; on exit it is lazy again with every slot decoded and counted as
+// written until the next read.
+class EagerTypedRecord {
+ public:
+  explicit EagerTypedRecord(WorkArea& Area);
+  ~EagerTypedRecord();
+  EagerTypedRecord(const EagerTypedRecord&) = delete;
+  EagerTypedRecord& operator=(const EagerTypedRecord&) = delete;
+
+ private:
+  WorkArea& area_;
+  bool lazy_;
+};
 
 }  // namespace morvane

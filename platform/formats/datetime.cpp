@@ -219,7 +219,7 @@ std::string FloatToStr(double value) {
   while (mantissa.size() > 1 && mantissa.back() == '0') mantissa.pop_back();
   const char point = Current().decimalSeparator;
   std::string out = negative ? "-" : "";
-  if (exponent >= 15 || exponent < -5) {
+  if (exponent >= 15 || exponent < -4) {
     out += mantissa[0];
     if (mantissa.size() > 1) {
       out += point;

@@ -17,6 +17,19 @@ namespace fmt = platform::formats;
 
 namespace {
 
+// Room for a string field's native form: on the stack for the usual widths.
+class TextBuffer {
+ public:
+  explicit TextBuffer(size_t size) {
+    if (size > sizeof local_) heap_.assign(size, '\0');
+  }
+  char* data() { return heap_.empty() ? local_ : heap_.data(); }
+
+ private:
+  char local_[256] = {};
+  std::vector<char> heap_;
+};
+
 std::string Upper(std::string s) {
   for (char& c : s)
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
@@ -154,7 +167,7 @@ void TField::SetValue(const Variant& value) {
 TStringField::TStringField(int size) : TField(TFieldType::ftString, size + 1) { SetSize(size); }
 
 std::string TStringField::AsString() const {
-  std::vector<char> buffer(static_cast<size_t>(DataSize()) + 1, '\0');
+  TextBuffer buffer(static_cast<size_t>(DataSize()) + 1);
   if (!GetData(buffer.data())) return std::string();
   return std::string(buffer.data());
 }
@@ -181,13 +194,13 @@ bool TStringField::AsBoolean() const {
 }
 
 Variant TStringField::Value() const {
-  std::vector<char> buffer(static_cast<size_t>(DataSize()) + 1, '\0');
+  TextBuffer buffer(static_cast<size_t>(DataSize()) + 1);
   if (!GetData(buffer.data())) return Variant();
   return Variant(std::string(buffer.data()));
 }
 
 void TStringField::SetAsString(const std::string& value) {
-  std::vector<char> buffer(static_cast<size_t>(DataSize()), '\0');
+  TextBuffer buffer(static_cast<size_t>(DataSize()));
   const size_t length = std::min(value.size(), static_cast<size_t>(Size()));
   std::memcpy(buffer.data(), value.data(), length);
   SetData(buffer.data());

@@ -15,14 +15,22 @@ std::function<void(const std::exception&)>& ExceptionHandler() {
   return handler;
 }
 
-std::string UpperName(const std::string& name) {
-  std::string key = name;
-  for (char& c : key)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return key;
-}
+char UpperAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
 }  // namespace
+
+size_t TDataSet::NoCaseHash::operator()(std::string_view name) const {
+  size_t h = 1469598103934665603ull;
+  for (char c : name) h = (h ^ static_cast<unsigned char>(UpperAscii(c))) * 1099511628211ull;
+  return h;
+}
+
+bool TDataSet::NoCaseEqual::operator()(std::string_view a, std::string_view b) const {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (UpperAscii(a[i]) != UpperAscii(b[i])) return false;
+  return true;
+}
 
 std::vector<std::string> SplitFieldNames(const std::string& names) {
   std::vector<std::string> out;
@@ -141,7 +149,7 @@ void TDataSet::ActivateFirst() {
 void TDataSet::IndexFields() const {
   byName_.clear();
   for (const std::unique_ptr<TField>& f : fields_) {
-    if (!byName_.emplace(UpperName(f->FieldName()), f.get()).second)
+    if (!byName_.emplace(f->FieldName(), f.get()).second)
       DatabaseError("Duplicate field name '" + f->FieldName() + "'", this);
   }
   namesChanged_ = false;
@@ -169,7 +177,7 @@ void TDataSet::AddFieldsFromDefs() {
 
 TField* TDataSet::FindField(const std::string& name) const {
   if (namesChanged_) IndexFields();
-  auto it = byName_.find(UpperName(name));
+  auto it = byName_.find(std::string_view(name));
   return it == byName_.end() ? nullptr : it->second;
 }
 

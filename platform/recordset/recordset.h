@@ -20,6 +20,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -286,7 +287,16 @@ class TDataSet {
   TDataSetState state_ = TDataSetState::dsInactive;
   TFieldDefs fieldDefs_;
   std::vector<std::unique_ptr<TField>> fields_;
-  mutable std::unordered_map<std::string, TField*> byName_;  // upper-case name -> field
+  // Field names compared without case, looked up without building a key.
+  struct NoCaseHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view Name) const;
+  };
+  struct NoCaseEqual {
+    using is_transparent = void;
+    bool operator()(std::string_view A, std::string_view B) const;
+  };
+  mutable std::unordered_map<std::string, TField*, NoCaseHash, NoCaseEqual> byName_;  // name -> field
   mutable bool namesChanged_ = false;                        // byName_ must be rebuilt
   std::vector<TField*> byNumber_;                    // column number -> data field
   bool defaultFields_ = false;

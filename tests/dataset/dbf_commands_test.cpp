@@ -111,7 +111,7 @@ TEST_F(DbfCommandsTest, SkipZeroReadsAChangeMadeThroughTheWorkArea) {
   dbf.Skip(1);
   morvane::Select(dbf.Area());
   morvane::WorkArea* area = morvane::CurrentWorkArea();
-  morvane::StoreValueText(area->Table.Fields[0], area->Typed, "BOBBY");
+  morvane::StoreValueText(area->Table.Fields[0], morvane::FieldAddress(0), "BOBBY");
   morvane::Replace();
   EXPECT_EQ(dbf.GetFieldStr("NAME"), "BOB       ");  // the set still shows what it read
   dbf.Skip(0);
