@@ -65,17 +65,20 @@ AnsiText ToAnsiText(std::string_view bytes) {
   }
   result.unmappable = static_cast<int64_t>(decoded.lacking);
   // The dataset keeps its text in the OEM code page: a Windows-1252 character that page lacks
-  // is stored as its nearest form too.
-  const std::string& text = result.text;
-  int64_t line = 1;
-  for (size_t i = 0; i < text.size(); ++i) {
+  // is stored as its nearest form too. Only the bytes above 0x7F need looking at.
+  const std::string_view text = result.text;
+  size_t firstOem = std::string_view::npos;
+  for (size_t i = platform::codepage::FirstHighByte(text); i < text.size();
+       i += 1 + platform::codepage::FirstHighByte(text.substr(i + 1))) {
     const char c = text[i];
-    if (c == '\n') ++line;
-    if (static_cast<unsigned char>(c) < 0x80 || c == '?') continue;
-    if (platform::codepage::OemToAnsi(platform::codepage::AnsiToOem(c)) != c) {
-      ++result.unmappable;
-      if (first < 0 || line < first) first = line;
-    }
+    if (platform::codepage::OemToAnsi(platform::codepage::AnsiToOem(c)) == c) continue;
+    ++result.unmappable;
+    if (firstOem == std::string_view::npos) firstOem = i;
+  }
+  if (firstOem != std::string_view::npos) {
+    const int64_t line =
+        1 + std::count(text.begin(), text.begin() + static_cast<ptrdiff_t>(firstOem), '\n');
+    if (first < 0 || line < first) first = line;
   }
   result.firstUnmappableLine = first < 0 ? 0 : first;
   return result;
@@ -86,9 +89,15 @@ std::vector<DataLine> SplitDataLines(std::string_view text) {
   size_t pos = 0;
   int64_t number = 0;
   while (pos < text.size()) {
-    // One line: up to LF, CR LF or a lone CR.
-    size_t end = pos;
-    while (end < text.size() && text[end] != '\n' && text[end] != '\r') ++end;
+    // One line: up to LF, CR LF or a lone CR (found with memchr: lines are long).
+    const char* at = text.data() + pos;
+    const size_t rest = text.size() - pos;
+    const void* lf = std::memchr(at, '\n', rest);
+    size_t end = lf != nullptr ? static_cast<size_t>(static_cast<const char*>(lf) - text.data())
+                               : text.size();
+    if (const void* cr = std::memchr(at, '\r', end - pos)) {
+      end = static_cast<size_t>(static_cast<const char*>(cr) - text.data());
+    }
     const std::string_view line = text.substr(pos, end - pos);
     if (end < text.size() && text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n') {
       pos = end + 2;

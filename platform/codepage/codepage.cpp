@@ -198,11 +198,23 @@ std::string Utf8ToAnsi(std::string_view utf8) {
   return out;
 }
 
-bool IsValidUtf8(std::string_view text) {
+size_t FirstHighByte(std::string_view text) {
+  // Eight bytes at a time: plain ASCII text is the usual case and is passed over quickly.
   size_t i = 0;
+  for (; i + 8 <= text.size(); i += 8) {
+    uint64_t word;
+    std::memcpy(&word, text.data() + i, 8);
+    if ((word & 0x8080808080808080ull) != 0) break;
+  }
+  while (i < text.size() && U8(text[i]) < 0x80) ++i;
+  return i;
+}
+
+bool IsValidUtf8(std::string_view text) {
+  size_t i = FirstHighByte(text);
   while (i < text.size()) {
     if (U8(text[i]) < 0x80) {
-      ++i;
+      i += FirstHighByte(text.substr(i));
       continue;
     }
     size_t length = 1;
@@ -263,13 +275,7 @@ ExternalText DecodeExternalText(std::string_view bytes) {
   ExternalText result;
   static constexpr std::string_view kBom = "\xEF\xBB\xBF";
   const bool bom = bytes.substr(0, kBom.size()) == kBom;
-  bool high = false;
-  for (char c : bytes) {
-    if (U8(c) >= 0x80) {
-      high = true;
-      break;
-    }
-  }
+  const bool high = FirstHighByte(bytes) < bytes.size();
   if (!bom && !(high && IsValidUtf8(bytes))) {
     result.text.assign(bytes);
     result.firstLacking = bytes.size();

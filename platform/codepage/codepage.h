@@ -34,6 +34,9 @@ std::string LowerAnsi(std::string_view text);
 std::string Utf8ToAnsi(std::string_view utf8);
 std::string AnsiToUtf8(std::string_view ansi);
 
+// The offset of the first byte above 0x7F in `text`, its size when there is none.
+size_t FirstHighByte(std::string_view text);
+
 // True when `text` is well-formed UTF-8 throughout (plain ASCII is).
 bool IsValidUtf8(std::string_view text);
 
