@@ -14,7 +14,47 @@ namespace {
 
 bool IsBlank(char c) { return static_cast<unsigned char>(c) <= 32; }
 
+// The field's type as a user declares it: N(8,2), C(20), D, L.
+std::string Declared(const morvane::FieldDescriptor& f) {
+  if (f.Type == 'D' || f.Type == 'L') return std::string(1, f.Type);
+  std::string d = std::string(1, f.Type) + "(" + std::to_string(f.Width);
+  if (f.Type == 'N' || f.Type == 'F') d += "," + std::to_string(f.Decimals);
+  return d + ")";
+}
+
 }  // namespace
+
+std::string ValueProblem(const morvane::FieldDescriptor& field, const std::string& value,
+                         uint8_t* typed) {
+  const std::string quoted = "\"" + value + "\"";
+  const std::string name = field.Name + " " + Declared(field);
+  const bool number = field.Type == 'N' || field.Type == 'F';
+  // Numbers on the command line are plain: an optional sign, digits, "." and decimals.
+  if (number && !morvane::IsCleanNumberText(value, false))
+    return name + " takes a number (digits, an optional sign and \".\" decimals), not " + quoted;
+  if (morvane::StoreValueText(field, typed, value)) return "";
+  switch (field.Type) {
+    case 'D':
+      return name + " takes a date (YYYYMMDD or the date text of the user's language), not " +
+             quoted;
+    case 'L':
+      return name + " takes a logical (T, F, Y, N, .T., .F., true, false, 1 or 0), not " + quoted;
+    default: {
+      int64_t whole = 0;
+      if (field.Decimals == 0 && !morvane::TextToWhole(value, whole))
+        return name + ": " + value + " is beyond the whole numbers stored exactly (" +
+               "-9223372036854775807 to 9223372036854775807)";
+      char text[morvane::kFixedTextCapacity];
+      if (field.Decimals > 0 &&
+          morvane::FixedDecimalText(morvane::TextToReal(value), field.Decimals, text) <= field.Width)
+        return name + ": " + value + " has more significant digits than the field keeps " +
+               "exactly (15)";
+      return name + ": " + value + " does not fit (" + std::to_string(field.Width) +
+             " characters" + (field.Decimals > 0 ? " with " + std::to_string(field.Decimals) +
+                                                       " decimals" : "") + ")";
+    }
+  }
+}
 
 bool ParseUpdateArgs(const Args& args, const char* command, UpdateArgs& out) {
   for (const std::string& a : args) {
@@ -100,11 +140,9 @@ bool AssignValues(const std::vector<std::string>& assignments, const char* comma
       return false;
     }
     const std::string value = ToEngineText(assignment.substr(eq + 1));
-    if (!morvane::StoreValueText(field, area->Typed, value)) {
-      PrintError(std::string(command) + ": " + field.Name + " takes " +
-                 (field.Type == 'D' ? "a date (YYYYMMDD or the date text of the user's language)"
-                                    : "a number") +
-                 ", not " + value);
+    const std::string problem = ValueProblem(field, value, area->Typed);
+    if (!problem.empty()) {
+      PrintError(std::string(command) + ": " + problem);
       return false;
     }
   }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "cli/morvane/cli_support.h"
+#include "engine/dbf/dbf_file.h"
 
 namespace morvane_cli {
 
@@ -31,9 +32,16 @@ void OpenForUpdate(const UpdateArgs& args);
 // a number, the status of 212 for a record that does not exist).
 bool RecordArgument(const std::string& text, const char* command, int32_t& recno, int& status);
 
+// Stores Value in Field's slot of Typed (StoreValueText) and returns "", or returns why the field
+// cannot take it as it reads, naming the field and the value: a number that is not plain digits
+// with an optional sign and "." decimals (whatever the user's language), a number too wide for
+// the field or beyond what it holds exactly, a date or logical that is not one.
+std::string ValueProblem(const morvane::FieldDescriptor& Field, const std::string& Value,
+                         uint8_t* Typed);
+
 // Stores NAME=VALUE assignments in the current record's typed record by field type. False after
-// printing a message for a malformed assignment, an unknown field, a memo field, or a value that
-// is not a date or number where the field needs one.
+// printing a message for a malformed assignment, an unknown field, a memo field, or a value the
+// field cannot take as it reads (ValueProblem).
 bool AssignValues(const std::vector<std::string>& assignments, const char* command);
 
 // Prints "<verb> record N" and then "NAME: value" for each field as stored in the record (texts

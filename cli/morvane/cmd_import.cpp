@@ -2,13 +2,17 @@
 // to a table, as the engine's delimited import does (values in table order, stored by field type;
 // the file's bytes are taken as the engine's ANSI text). The table is held for exclusive use
 // while the import runs (another process that has it open makes the command fail at once).
-// Prints "appended: N" and "failed lines: M". A line whose record cannot be appended is counted
-// and the import goes on; the last such error is printed and gives the exit status. When
+// Prints "appended: N", "failed lines: M" and "failed values: V". A line whose record cannot be
+// appended is counted and the import goes on; the last such error is printed and gives the exit
+// status. A value stored otherwise than it reads (a number too wide for its field is "*", text
+// that is not a number stores what the engine's cleaning reads) is counted, each field's count
+// and first such value are printed on standard error, and the exit status is 1. When
 // standard error is a terminal a progress bar is drawn there. The file is only read.
 #include <unistd.h>
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "cli/morvane/cli_support.h"
 #include "cli/morvane/cli_updates.h"
@@ -44,6 +48,20 @@ struct TerminalBar {
   static void Close() { std::fputs("\n", stderr); }
 };
 
+// One line on standard error for each field with values stored otherwise than they read.
+void ReportFailedValues(const std::vector<morvane::FailedValues>& failed,
+                        const std::vector<std::string>& names) {
+  for (size_t i = 0; i < failed.size() && i < names.size(); ++i) {
+    const morvane::FailedValues& f = failed[i];
+    if (f.Count == 0) continue;
+    PrintError("import: " + names[i] + ": " + std::to_string(f.Count) +
+               (f.Count == 1 ? " value" : " values") +
+               " not stored as they read (not a value of the field's type, too wide, or beyond "
+               "what it holds exactly); the first on line " + std::to_string(f.FirstLine) +
+               ": \"" + f.FirstValue + "\"");
+  }
+}
+
 int Run(const Args& args) {
   UpdateArgs a;
   if (!ParseUpdateArgs(args, "import", a)) return kExitUsage;
@@ -70,6 +88,9 @@ int Run(const Args& args) {
   morvane::Settings.FileMode = savedMode;
   const uint16_t code = morvane::Errors.DbfError;
   const std::string report = morvane::ErrorReport();
+  std::vector<std::string> fieldNames;
+  if (const morvane::WorkArea* area = morvane::CurrentWorkArea())
+    for (const morvane::FieldDescriptor& f : area->Table.Fields) fieldNames.push_back(f.Name);
   morvane::CloseArea();
   if (!r.Opened) {
     const std::string name = morvane::DefaultExtension(source, "TXT");
@@ -79,11 +100,13 @@ int Run(const Args& args) {
   }
   PrintLine("appended: " + std::to_string(r.Appended));
   PrintLine("failed lines: " + std::to_string(r.FailedLines));
+  PrintLine("failed values: " + std::to_string(r.FailedValueCount()));
+  ReportFailedValues(r.Failed, fieldNames);
   if (r.FailedLines > 0) {
     PrintError(report.empty() ? morvane::ErrorText(code) : report);
     return morvane::ExitStatusOf(code != 0 ? code : 1);
   }
-  return kExitOk;
+  return r.FailedValueCount() > 0 ? 1 : kExitOk;
 }
 
 }  // namespace

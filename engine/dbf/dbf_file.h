@@ -160,8 +160,20 @@ enum class TranslateDirection { ToDisk, FromDisk };
 void TranslateRecord(TranslateDirection Direction, bool Oem, RecordHook Hook, size_t ByteCount,
                      size_t RecordLength, char* Buffer);
 
-// The size of one field's slot in the typed record: C width + 1, D width + 3, N/F 8 with
-// decimals else 4, L 1, M (and any other type) 4.
+// A whole-number field (N or F without decimals) 10 or more digits wide: its typed slot holds a
+// signed 64-bit integer (narrower ones hold 32 bits, which every value of their width fits).
+inline bool IsWideWholeField(const FieldDescriptor& Field) {
+  return (Field.Type == 'N' || Field.Type == 'F') && Field.Decimals == 0 && Field.Width >= 10;
+}
+// The 64-bit slot of a wide whole-number field holds -(2^63 - 1) .. 2^63 - 1 exactly; this value
+// stands for a number beyond that range (a record read from another program's table may hold
+// one: N(19,0) and wider). Encoding it keeps the number the record buffer holds for the field
+// when that is such a number too (the record as it was read), and writes "*" fill otherwise.
+inline constexpr int64_t kWholeBeyondRange = INT64_MIN;
+
+// The size of one field's slot in the typed record: C width + 1, D width + 3; N/F 8 (a double)
+// with decimals, 8 (int64) without decimals 10 or more digits wide, else 4 (int32); L 1; M (and
+// any other type) 4.
 size_t TypedSlotSize(const FieldDescriptor& Field);
 // The size of the typed record of the table: 1 + the sum of the field slots.
 size_t TypedRecordSize(const DbfControlBlock& Block);
@@ -170,8 +182,10 @@ size_t TypedRecordSize(const DbfControlBlock& Block);
 // in native byte order, unaligned; texts as a length byte followed by the characters.
 void RecordToTyped(const DbfControlBlock& Block, uint8_t* Typed);
 
-// Encodes Typed into the record buffer (numbers that do not fit become "*" fill; a memo field
-// without memo, block 0, becomes blanks).
+// Encodes Typed into the record buffer (numbers are rounded to the field's decimals half away
+// from zero on their decimal text, those that do not fit become "*" fill; a memo field without
+// memo, block 0, becomes blanks; a wide whole number of kWholeBeyondRange keeps the buffer's
+// number when that is beyond the range too, else "*" fill).
 void TypedToRecord(DbfControlBlock& Block, const uint8_t* Typed);
 // Encodes one field's slot of Typed into its bytes of the raw record Record (RecordLength
 // bytes), exactly as TypedToRecord does for that field.

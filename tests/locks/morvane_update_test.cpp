@@ -34,12 +34,12 @@ TEST_F(MorvaneUpdateTest, CommandsWriteAndShowTheStoredRecord) {
             "appended record 11\nNAME: Smith\nQTY: 42\nPRICE: 0.00\nWHEN: 19991231\nOK: T\n");
   EXPECT_EQ(RecordOnDisk(11), " Smith        42    0.0019991231T");
 
-  // Fields not named keep their values; a number too wide for its field is stored as "*".
-  r = Morvane({"replace", table(), "2", "QTY=123456", "PRICE=3.14159"});
+  // Fields not named keep their values; numbers are rounded to the field's decimals.
+  r = Morvane({"replace", table(), "2", "QTY=12345", "PRICE=3.14159"});
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out,
-            "replaced record 2\nNAME: Name02\nQTY: *****\nPRICE: 3.14\nWHEN: 20100704\nOK: T\n");
-  EXPECT_EQ(RecordOnDisk(2), " Name02    *****    3.1420100704T");
+            "replaced record 2\nNAME: Name02\nQTY: 12345\nPRICE: 3.14\nWHEN: 20100704\nOK: T\n");
+  EXPECT_EQ(RecordOnDisk(2), " Name02    12345    3.1420100704T");
 
   r = Morvane({"delete", table(), "3"});
   EXPECT_EQ(r.status, 0) << r.err;
@@ -72,8 +72,9 @@ TEST_F(MorvaneUpdateTest, UsageErrorsWriteNothing) {
       {{"append", t, "COLOUR=red"}, 64, "append: no field COLOUR in " + t},
       {{"append", t, "NAMEXXXXXXXXXX=cut"}, 64, "no field NAMEXXXXXXXXXX"},
       {{"append", t, "NAME"}, 64, "append: expected NAME=VALUE, not NAME"},
-      {{"append", t, "WHEN=13/45/1999"}, 64, "append: WHEN takes a date"},
-      {{"append", t, "QTY=many"}, 64, "append: QTY takes a number, not many"},
+      {{"append", t, "WHEN=13/45/1999"}, 64, "append: WHEN D takes a date"},
+      {{"append", t, "QTY=many"}, 64, "append: QTY N(5,0) takes a number"},
+      {{"replace", t, "2", "QTY=123456"}, 64, "replace: QTY N(5,0): 123456 does not fit"},
       {{"append", t, "--force"}, 64, "append: unknown option --force"},
       {{"append", file("memo.dbf"), "TEXT=words"}, 64, "field TEXT is a memo field"},
       {{"replace", t, "2"}, 64, "replace: expected TABLE RECNO NAME=VALUE..."},
