@@ -11,6 +11,7 @@
 #include "engine/expr/julian.h"
 #include "engine/expr/xqparser.h"
 #include "engine/util/errors.h"
+#include "engine/util/texts.h"
 
 namespace morvane_cli {
 namespace {
@@ -20,10 +21,18 @@ std::string ValueLine(const morvane::CompiledExpr* e) {
   line += ' ';
   switch (e->ResultType) {
     case 'N': {
-      char text[512];
-      const auto r = std::to_chars(text, text + sizeof text, morvane::ResultNumber(e),
-                                   std::chars_format::fixed, e->ResultDecimals);
-      line.append(text, r.ec == std::errc() ? r.ptr : text);
+      // Every digit of a whole number known exactly; else the double with the decimals.
+      int64_t whole = 0;
+      if (morvane::ResultWhole(e, whole)) {
+        line += std::to_string(whole);
+        if (e->ResultDecimals > 0) line += "." + std::string(e->ResultDecimals, '0');
+        break;
+      }
+      const double x = morvane::ResultNumber(e);
+      char text[morvane::kFixedTextCapacity];
+      size_t n = morvane::FixedDecimalText(x, e->ResultDecimals, text);
+      if (n == 0) n = static_cast<size_t>(std::to_chars(text, text + 16, x).ptr - text);  // inf, nan
+      line.append(text, n);
       break;
     }
     case 'D': {

@@ -39,6 +39,8 @@ struct Token {
   int32_t area = 0;         // Field: 0 without an alias, else the alias's area
   uint16_t width = 0;       // Field: width
   double number = 0;        // Number
+  int64_t whole = 0;        // Number: its value, when exact
+  bool exact = false;       // Number: a whole number, every digit held in whole
   uint32_t constant = 0;    // Text
 };
 
@@ -57,6 +59,10 @@ const Keyword* FindKeyword(std::string_view Word);
 // most one point, an optional exponent (E, optional sign, digits); the longest such prefix is
 // the value; nothing usable gives 0. Reads exactly Length bytes (no NUL needed).
 double TextToNumber(const char* Text, size_t Length);
+// The value TextToNumber reads from the same text, as a whole number digit by digit: true when
+// it is one (no fraction other than zeros, no exponent) within -(2^63 - 1) .. 2^63 - 1, so that
+// Value holds every digit, also those beyond the 15 to 17 a double keeps.
+bool WholeOfText(const char* Text, size_t Length, int64_t& Value);
 
 class Scanner {
  public:
