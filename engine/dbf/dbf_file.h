@@ -139,7 +139,9 @@ void FlushFile(platform::os::Handle File);
 
 // Creates the table Name (default extension "DBF", replacing an existing file) with the given
 // fields and no records, closes it, and has the memo layer create its memo file when a field is
-// a memo. Version: DbfSettings.DefaultVersion, or the extra version bytes when declared. Block is
+// a memo. Version: DbfSettings.DefaultVersion, or the extra version bytes when declared. The
+// language-driver byte names the code page the work areas will store the table's texts in
+// (WorkAreas.TableLanguage: kCodePageByteOem, or kCodePageByteAnsi for tlAnsi). Block is
 // scratch (closed afterwards). An invalid field definition reports 211 and creates nothing.
 void CreateDbf(DbfControlBlock& Block, const std::string& Name,
                std::span<const FieldDescriptor> Fields);
@@ -149,6 +151,16 @@ bool IsValidVersion(uint8_t Version);
 
 // "FPT" for 0xF5 and 0x30, otherwise "DBT"; an invalid byte counts as DbfSettings.DefaultVersion.
 std::string MemoExtension(uint8_t Version);
+
+// The language-driver byte (header offset 29) the engine writes for a new table: code page 437
+// for tables stored in the OEM code page, Windows-1252 for those stored in the ANSI page.
+inline constexpr uint8_t kCodePageByteOem = 0x01;
+inline constexpr uint8_t kCodePageByteAnsi = 0x03;
+// The code page a language-driver byte names, as other DBF programs read it: 437, 1252, another
+// code page's number (850, 866, 1250, ...; the engine translates only 437 and 1252), or 0 for
+// the byte 0 (none named) and bytes no program assigns. The byte values are listed in the
+// file-format comment of dbf_file.cpp.
+int CodePageOfByte(uint8_t Byte);
 
 // Whether Version has memo fields, given the header's flag byte 28 (used for version 0x30).
 bool VersionHasMemo(uint8_t Version, uint8_t Flags);
