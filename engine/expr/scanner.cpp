@@ -305,6 +305,16 @@ Token Scanner::Word() {
   const Keyword* k = FindKeyword(word);
   if (k == nullptr) {
     t.kind = Tok::Error;
+    const std::string quoted = "\"" + word + "\"";
+    if (split == std::string::npos && word.find('.') != std::string::npos)
+      unknown_ = quoted + " is not a field, function or keyword (.AND., .OR., .NOT., .T. and "
+                          ".F. need blanks or parentheses around them)";
+    else if (call)
+      unknown_ = quoted + " is not a function";
+    else if (split != std::string::npos)
+      unknown_ = quoted + " is not a field of an open work area";
+    else
+      unknown_ = quoted + " is not a field of the table";
     return t;
   }
   pool_ += k->poolIncrement;

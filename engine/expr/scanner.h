@@ -76,6 +76,9 @@ class Scanner {
   size_t Position() const { return pos_; }
   const std::string& Buffer() const { return text_; }
 
+  // Why the last word scanned was an error token ("\"FOO\" is no function"); empty when none was.
+  const std::string& UnknownWord() const { return unknown_; }
+
   uint8_t LengthAcc() const { return lengthAcc_; }
   uint8_t DecimalsAcc() const { return decimalsAcc_; }
   uint32_t PoolEstimate() const { return pool_; }
@@ -90,6 +93,7 @@ class Scanner {
   uint8_t lengthAcc_ = 0;
   uint8_t decimalsAcc_ = 19;  // 19 = not set
   uint32_t pool_ = 0;
+  std::string unknown_;
 };
 
 }  // namespace morvane::expr

@@ -337,7 +337,7 @@ TEST_F(EvaluatorTest, DivisionByZeroIsReported) {
       ADD_FAILURE() << "no exception";
     } catch (const EMorvaneError& x) {
       EXPECT_EQ(std::string(x.what()),
-                "Error # 358 (Undefined error)\r\nError during evaluation: Divide by 0 "
+                "Error # 358 (Error during evaluation)\r\nError during evaluation: Divide by 0 "
                 "[Evaluate/Engine]");
     }
     // With error checking off the quotient is 1e250 and the evaluation goes on.
