@@ -1,6 +1,9 @@
 // Arguments, opening and output of the update commands.
 #include "cli/morvane/cli_updates.h"
 
+#include <cstdio>
+
+#include "engine/dbf/locks.h"
 #include "engine/dbf/value_text.h"
 #include "engine/dbf/workarea.h"
 #include "engine/index/xqndx.h"
@@ -57,10 +60,19 @@ std::string ValueProblem(const morvane::FieldDescriptor& field, const std::strin
 }
 
 bool ParseUpdateArgs(const Args& args, const char* command, UpdateArgs& out) {
-  for (const std::string& a : args) {
-    if (a == "--ansi") {
-      out.ansi = true;
-    } else if (a.size() > 1 && a[0] == '-' && a[1] == '-') {
+  bool options = true;
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    if (options && a == "--") {
+      options = false;
+    } else if (options && ParseCodePageOption(a, out.codePage)) {
+    } else if (options && a == "--wait") {
+      if (i + 1 >= args.size() || !ParseSeconds(args[i + 1], out.wait)) {
+        PrintError(std::string(command) + ": --wait takes a number of seconds");
+        return false;
+      }
+      ++i;
+    } else if (options && a.size() > 1 && a[0] == '-' && a[1] == '-') {
       PrintError(std::string(command) + ": unknown option " + ToEngineText(a));
       return false;
     } else if (out.table.empty()) {
@@ -77,19 +89,27 @@ bool ParseUpdateArgs(const Args& args, const char* command, UpdateArgs& out) {
 }
 
 void OpenForUpdate(const UpdateArgs& args) {
-  morvane::WorkAreas.TableLanguage = args.ansi ? morvane::tlAnsi : morvane::tlOem;
+  UseCodePageOf(args.table, args.codePage);
   morvane::Select(1);
   // The alias is fixed so that any file name gives a valid one.
   morvane::Use(args.table + " ALIAS MORVANE", nullptr, 0);
+  OpenProductionIndex();
+}
+
+void OpenProductionIndex() {
   // The production index (the ".mdx" of the table's name) is kept in step with every change;
   // it stays in natural order so that record numbers and appends work as without it.
   if (!morvane::HasProductionIndex()) return;
-  std::string name = morvane::AreaFileName();
-  const size_t slash = name.rfind('/');
-  const size_t dot = name.rfind('.');
-  if (dot != std::string::npos && (slash == std::string::npos || dot > slash)) name.resize(dot);
-  if (!morvane::FileExists(name + ".mdx")) return;
+  if (!morvane::FileExists(morvane::ForceExtension(morvane::AreaFileName(), "MDX"))) return;
   if (morvane::SetIndexTo("")) morvane::Set_Order_To(0);
+}
+
+bool LockRecord(const UpdateArgs& args) {
+  return WaitForLock([] { return morvane::RLock(); }, args.wait);
+}
+
+bool LockForAppend(const UpdateArgs& args) {
+  return WaitForLock([] { return morvane::ALock(); }, args.wait);
 }
 
 bool RecordArgument(const std::string& text, const char* command, int32_t& recno, int& status) {
@@ -115,7 +135,8 @@ bool RecordArgument(const std::string& text, const char* command, int32_t& recno
   return true;
 }
 
-bool AssignValues(const std::vector<std::string>& assignments, const char* command) {
+bool AssignValues(const std::vector<std::string>& assignments, const char* command,
+                  LostCharacters& lost) {
   morvane::WorkArea* area = morvane::CurrentWorkArea();
   for (const std::string& assignment : assignments) {
     const size_t eq = assignment.find('=');
@@ -139,7 +160,8 @@ bool AssignValues(const std::vector<std::string>& assignments, const char* comma
                  "cannot be set here");
       return false;
     }
-    const std::string value = ToEngineText(assignment.substr(eq + 1));
+    const std::string value = lost.FromUtf8(assignment.substr(eq + 1));
+    if (field.Type == 'C') lost.CheckOem(value.substr(0, field.Width), area->Table.OemTranslation);
     const std::string problem = ValueProblem(field, value, area->Typed);
     if (!problem.empty()) {
       PrintError(std::string(command) + ": " + problem);
@@ -162,8 +184,14 @@ void PrintStoredRecord(const std::string& verb) {
   }
 }
 
-int LockRefused(const std::string& message, uint16_t code) {
-  PrintError(message);
+int LockRefused(const std::string& message, uint16_t code, double waited) {
+  std::string text = message;
+  if (waited > 0) {
+    char seconds[32];
+    std::snprintf(seconds, sizeof seconds, "%g", waited);
+    text += " (waited " + std::string(seconds) + " s)";
+  }
+  PrintError(text);
   return morvane::ExitStatusOf(code);
 }
 

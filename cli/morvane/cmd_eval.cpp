@@ -1,8 +1,9 @@
-// morvane eval TABLE EXPR [--recno N | --all]: compiles EXPR against TABLE (open in area 1
-// under its file name's alias) and prints the value for record N (default 1; the blank record
-// of an empty table), or for every record with --all, one line each: the result type letter, a
-// blank, and the value (C and M texts as they are, N with the result's decimals, D as YYYYMMDD
-// or 8 blanks, L as .T. or .F.). Compile and evaluation errors are engine errors.
+// morvane eval TABLE EXPR [--recno N | --all] [--ansi|--oem]: compiles EXPR against TABLE (open
+// in area 1 under its file name's alias, in the code page its header names) and prints the value
+// for record N (default 1; the blank record of an empty table), or for every record with --all,
+// one line each: the result type letter, a blank, and the value (C and M texts as they are, N
+// with the result's decimals and every digit of a whole number, D as YYYYMMDD or 8 blanks, L as
+// .T. or .F.). Compile and evaluation errors are engine errors.
 #include <charconv>
 #include <string>
 
@@ -51,8 +52,10 @@ int Body(const Args& args) {
   std::string table, text;
   int32_t recno = 1;
   bool all = false, positional = false;
+  CodePageOption codePage;
   for (size_t i = 0; i < args.size(); ++i) {
-    if (args[i] == "--all") {
+    if (ParseCodePageOption(args[i], codePage)) {
+    } else if (args[i] == "--all") {
       all = true;
     } else if (args[i] == "--recno" && i + 1 < args.size()) {
       const std::string& n = args[++i];
@@ -76,6 +79,7 @@ int Body(const Args& args) {
     return kExitUsage;
   }
 
+  UseCodePageOf(table, codePage);
   morvane::Select(1);
   morvane::Use(table, nullptr, 0);
   morvane::CompiledExpr* e = morvane::AssignExpr(text);

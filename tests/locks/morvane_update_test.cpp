@@ -3,6 +3,9 @@
 // process holds the lock they need.
 #include <gmock/gmock.h>
 
+#include <chrono>
+#include <thread>
+
 #include "tests/cli/cli_run.h"
 #include "tests/locks/locks_fixture.h"
 #include "tests/locks/other_party.h"
@@ -147,6 +150,46 @@ TEST_F(MorvaneUpdateTest, LocksHeldElsewhereRefuseAtOnce) {
   r = Morvane({"append", t, "NAME=Late"});
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(holder.Ask("reccount"), "11");
+}
+
+// With --wait a command waits for the lock up to the seconds given: it gets the lock when the
+// other process lets go in time, and otherwise fails as without --wait, saying how long it waited.
+TEST_F(MorvaneUpdateTest, WaitTakesALockThatIsFreedInTime) {
+  HelperProcess holder;
+  ASSERT_EQ(holder.Ask("use " + table()), "ok");
+  const std::string t = table();
+  struct Case {
+    std::vector<std::string> args;
+    std::string lock;  // the helper's command that holds the lock
+  };
+  const Case cases[] = {
+      {{"append", t, "NAME=Waited"}, "alock"},
+      {{"replace", t, "5", "NAME=Waited"}, "rlock"},
+      {{"delete", t, "5"}, "rlock"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args[0]);
+    ASSERT_EQ(holder.Ask("go 5"), "ok");
+    ASSERT_EQ(holder.Ask(c.lock), "true");
+    std::vector<std::string> args = c.args;
+    args.insert(args.end(), {"--wait", "0.3"});
+    const auto start = std::chrono::steady_clock::now();
+    clitest::RunResult r = Morvane(args);
+    EXPECT_NE(r.status, 0);
+    EXPECT_THAT(r.err, HasSubstr("nothing was written (waited 0.3 s)"));
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(300));
+    // Freed while the command waits: it goes on.
+    args.back() = "30";
+    std::thread release([&holder] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+      holder.Ask("unlock");
+    });
+    r = Morvane(args);
+    release.join();
+    EXPECT_EQ(r.status, 0) << r.err;
+  }
+  EXPECT_EQ(holder.Ask("reccount"), "11");
+  EXPECT_EQ(Morvane({"append", t, "--wait", "soon"}).status, 64);
 }
 
 }  // namespace
