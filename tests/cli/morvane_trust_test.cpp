@@ -116,6 +116,44 @@ TEST_F(TrustTest, ValuesTheFieldCannotTakeAreRefusedNamingFieldAndValue) {
   EXPECT_THAT(Records(), ::testing::Not(HasSubstr("kept")));
 }
 
+TEST_F(TrustTest, StoredNumbersEqualRound) {
+  // Through append, replace and import a number is stored as ROUND gives it at the field's
+  // decimals (half away from zero on the decimal text): 2.9 into N(5,0) was stored as 2 (the
+  // fraction cut) and 1.005 into N(8,2) as 1.00 (the binary value's rounding).
+  const struct {
+    const char* field;
+    const char* value;
+    int width, decimals;
+  } cases[] = {{"QTY", "2.9", 5, 0},     {"QTY", "-2.9", 5, 0},    {"QTY", "0.5", 5, 0},
+               {"QTY", "99999.9", 5, 0}, {"PRICE", "1.005", 8, 2}, {"PRICE", "2.675", 8, 2},
+               {"PRICE", "0.125", 8, 2}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.field) + "=" + c.value);
+    const std::string round = "STR(ROUND(" + std::string(c.value) + ", " +
+                              std::to_string(c.decimals) + "), " + std::to_string(c.width) +
+                              ", " + std::to_string(c.decimals) + ")";
+    std::string expected = Morvane({"eval", table(), round}).out;  // "C <text>\n"
+    expected = expected.substr(2, expected.size() - 3);
+    expected.erase(0, expected.find_first_not_of(' '));
+    const bool fits = expected.find('*') == std::string::npos;
+    const std::string assignment = std::string(c.field) + "=" + c.value;
+    ASSERT_EQ(Morvane({"create", table(), "NAME,C,12", "PRICE,N,8,2", "QTY,N,5", "--force"}).status,
+              0);
+    ASSERT_EQ(Morvane({"append", table()}).status, 0);
+    clitest::RunResult r = Morvane({"append", table(), assignment});
+    EXPECT_EQ(r.status, fits ? 0 : 64) << r.err;
+    r = Morvane({"replace", table(), "1", assignment});
+    EXPECT_EQ(r.status, fits ? 0 : 64) << r.err;
+    WriteFileText(file("in.txt"), std::string(",") + (c.decimals > 0 ? c.value : "") + "," +
+                                      (c.decimals > 0 ? "" : c.value) + "\n");
+    r = Morvane({"import", table(), file("in.txt")});
+    EXPECT_EQ(r.status, fits ? 0 : 1) << r.err;
+    const std::string shown = fits ? expected : std::string(static_cast<size_t>(c.width), '*');
+    const std::string line = c.decimals > 0 ? "," + shown + ",0\r\n" : ",0.00," + shown + "\r\n";
+    EXPECT_EQ(Records(), fits ? line + line + line : ",0.00,0\r\n" + line);
+  }
+}
+
 TEST_F(TrustTest, ATableIsReplacedOnlyWithForceAndTakesItsIndexAndMemoAlong) {
   ASSERT_EQ(Morvane({"append", table(), "NAME=precious"}).status, 0);
   ASSERT_EQ(Morvane({"index", table(), file("t.mdx"), "BYNAME=NAME"}).status, 0);
