@@ -45,16 +45,12 @@ std::string_view TrimmedField(const char* p, size_t width) {
 }
 
 // The leading integer of the raw field at P (blanks skipped, an optional sign, digits up to the
-// first other byte; a fraction is dropped) as a sign and a magnitude, the magnitude saturated at
-// 2^63 (so that it tells a number beyond -(2^63 - 1) .. 2^63 - 1 apart); 0 when there is none.
-// Up to 18 digits cannot overflow, so only longer runs (wide fields) pay for the saturation test.
-struct LeadingInteger {
-  bool negative = false;
-  uint64_t magnitude = 0;
-};
-constexpr uint64_t kBeyond = uint64_t{1} << 63;  // every magnitude from here on is beyond
-
-LeadingInteger ParseIntegerField(const char* p, size_t width) {
+// first other byte; a fraction is dropped); 0 when there is none. As int32_t: clamped to the
+// 32-bit range (a width of 9 or less always fits). As int64_t: exact within
+// -(2^63 - 1) .. 2^63 - 1, else kWholeBeyondRange. Up to 18 digits cannot overflow the sum, so
+// only longer runs (wide fields) pay for the saturation test.
+template <typename T>
+T IntegerField(const char* p, size_t width) {
   size_t i = 0;
   if constexpr (std::endian::native == std::endian::little) {
     // The usual form in a field of 8 bytes or more: spaces, then up to 8 digits at its end. The
@@ -74,7 +70,7 @@ LeadingInteger ParseIntegerField(const char* p, size_t width) {
         v = (v * 10 + (v >> 8)) & 0x00FF00FF00FF00FFu;
         v = (v * 100 + (v >> 16)) & 0x0000FFFF0000FFFFu;
         v = (v * 10000 + (v >> 32)) & 0xFFFFFFFFu;
-        return {false, v};
+        return static_cast<T>(v);
       }
     }
     // The leading spaces of a right-aligned number eight at a time (up to the first byte that
@@ -92,8 +88,10 @@ LeadingInteger ParseIntegerField(const char* p, size_t width) {
     }
   }
   while (i < width && IsBlank(p[i])) ++i;
-  LeadingInteger r;
-  if (i < width && (p[i] == '+' || p[i] == '-')) r.negative = p[i++] == '-';
+  bool negative = false;
+  if (i < width && (p[i] == '+' || p[i] == '-')) negative = p[i++] == '-';
+  // The magnitude, saturated at 2^63: every magnitude from there on is beyond either range.
+  constexpr uint64_t kBeyond = uint64_t{1} << 63;
   uint64_t v = 0;
   const size_t unchecked = std::min(width, i + 18);
   for (; i < unchecked; ++i) {
@@ -108,24 +106,13 @@ LeadingInteger ParseIntegerField(const char* p, size_t width) {
       v = v > kBeyond / 10 ? kBeyond : std::min(v * 10 + digit, kBeyond);  // saturate, keep scanning
     }
   }
-  r.magnitude = v;
-  return r;
-}
-
-// The field's integer in a 32-bit slot (a width of 9 or less always fits; wider texts clamp).
-int32_t Int32Field(const char* p, size_t width) {
-  const LeadingInteger r = ParseIntegerField(p, width);
-  const int64_t m = static_cast<int64_t>(std::min<uint64_t>(r.magnitude, uint64_t{INT32_MAX} + 1));
-  return static_cast<int32_t>(std::clamp<int64_t>(r.negative ? -m : m, INT32_MIN, INT32_MAX));
-}
-
-// The field's integer in a 64-bit slot: exact within -(2^63 - 1) .. 2^63 - 1, else
-// kWholeBeyondRange.
-int64_t Int64Field(const char* p, size_t width) {
-  const LeadingInteger r = ParseIntegerField(p, width);
-  if (r.magnitude >= kBeyond) return kWholeBeyondRange;
-  const int64_t m = static_cast<int64_t>(r.magnitude);
-  return r.negative ? -m : m;
+  if constexpr (sizeof(T) == sizeof(int32_t)) {
+    const int64_t m = static_cast<int64_t>(std::min<uint64_t>(v, uint64_t{INT32_MAX} + 1));
+    return static_cast<T>(std::clamp<int64_t>(negative ? -m : m, INT32_MIN, INT32_MAX));
+  } else {
+    if (v >= kBeyond) return kWholeBeyondRange;
+    return negative ? -static_cast<int64_t>(v) : static_cast<int64_t>(v);
+  }
 }
 
 // A number text as a double (decimal point "."); the leading valid part, 0 when there is none.
@@ -253,10 +240,10 @@ void RecordToTyped(const DbfControlBlock& b, uint8_t* typed) {
       case 'F':
         if (NumberIsDouble(f))
           Store(slot, ParseDouble(TrimmedField(p, f.Width)));
-        else if (IsWideWholeField(f))
-          Store(slot, Int64Field(p, f.Width));
+        else if (f.Width < 10)  // a whole number of 9 digits or fewer: 32 bits
+          Store(slot, IntegerField<int32_t>(p, f.Width));
         else
-          Store(slot, Int32Field(p, f.Width));
+          Store(slot, IntegerField<int64_t>(p, f.Width));
         break;
       case 'L': {
         char c = f.Width > 0 ? p[0] : ' ';
@@ -264,7 +251,7 @@ void RecordToTyped(const DbfControlBlock& b, uint8_t* typed) {
         break;
       }
       default:
-        Store(slot, Int32Field(p, f.Width));
+        Store(slot, IntegerField<int32_t>(p, f.Width));
         break;
     }
   }
@@ -292,11 +279,11 @@ void TypedFieldToRecord(const FieldDescriptor& f, const uint8_t* typed, char* re
     case 'F':
       if (NumberIsDouble(f)) {
         PutFixed(p, f.Width, Load<double>(slot), f.Decimals);
-      } else if (!IsWideWholeField(f)) {
+      } else if (f.Width < 10) {  // a whole number of 9 digits or fewer: 32 bits
         PutInteger(p, f.Width, Load<int32_t>(slot));
       } else if (const int64_t v = Load<int64_t>(slot); v != kWholeBeyondRange) {
         PutInteger(p, f.Width, v);
-      } else if (Int64Field(p, f.Width) != kWholeBeyondRange) {
+      } else if (IntegerField<int64_t>(p, f.Width) != kWholeBeyondRange) {
         // A number beyond the slot's range that the record does not hold: it cannot be
         // written exactly, so it is written as an overflow. (When the record holds one, as a
         // record read from another program's table does, its text is kept.)
