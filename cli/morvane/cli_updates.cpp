@@ -1,6 +1,9 @@
 // Arguments, opening and output of the update commands.
 #include "cli/morvane/cli_updates.h"
 
+#include <cstdio>
+
+#include "engine/dbf/locks.h"
 #include "engine/dbf/value_text.h"
 #include "engine/dbf/workarea.h"
 #include "engine/index/xqndx.h"
@@ -14,13 +17,62 @@ namespace {
 
 bool IsBlank(char c) { return static_cast<unsigned char>(c) <= 32; }
 
+// The field's type as a user declares it: N(8,2), C(20), D, L.
+std::string Declared(const morvane::FieldDescriptor& f) {
+  if (f.Type == 'D' || f.Type == 'L') return std::string(1, f.Type);
+  std::string d = std::string(1, f.Type) + "(" + std::to_string(f.Width);
+  if (f.Type == 'N' || f.Type == 'F') d += "," + std::to_string(f.Decimals);
+  return d + ")";
+}
+
 }  // namespace
 
+std::string ValueProblem(const morvane::FieldDescriptor& field, const std::string& value,
+                         uint8_t* typed) {
+  const std::string quoted = "\"" + value + "\"";
+  const std::string name = field.Name + " " + Declared(field);
+  const bool number = field.Type == 'N' || field.Type == 'F';
+  // Numbers on the command line are plain: an optional sign, digits, "." and decimals.
+  if (number && !morvane::IsCleanNumberText(value, false))
+    return name + " takes a number (digits, an optional sign and \".\" decimals), not " + quoted;
+  if (morvane::StoreValueText(field, typed, value)) return "";
+  switch (field.Type) {
+    case 'D':
+      return name + " takes a date (YYYYMMDD or the date text of the user's language), not " +
+             quoted;
+    case 'L':
+      return name + " takes a logical (T, F, Y, N, .T., .F., true, false, 1 or 0), not " + quoted;
+    default: {
+      int64_t whole = 0;
+      if (field.Decimals == 0 && !morvane::TextToWhole(value, whole))
+        return name + ": " + value + " is beyond the whole numbers stored exactly (" +
+               "-9223372036854775807 to 9223372036854775807)";
+      char text[morvane::kFixedTextCapacity];
+      if (field.Decimals > 0 &&
+          morvane::FixedDecimalText(morvane::TextToReal(value), field.Decimals, text) <= field.Width)
+        return name + ": " + value + " has more significant digits than the field keeps " +
+               "exactly (15)";
+      return name + ": " + value + " does not fit (" + std::to_string(field.Width) +
+             " characters" + (field.Decimals > 0 ? " with " + std::to_string(field.Decimals) +
+                                                       " decimals" : "") + ")";
+    }
+  }
+}
+
 bool ParseUpdateArgs(const Args& args, const char* command, UpdateArgs& out) {
-  for (const std::string& a : args) {
-    if (a == "--ansi") {
-      out.ansi = true;
-    } else if (a.size() > 1 && a[0] == '-' && a[1] == '-') {
+  bool options = true;
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    if (options && a == "--") {
+      options = false;
+    } else if (options && ParseCodePageOption(a, out.codePage)) {
+    } else if (options && a == "--wait") {
+      if (i + 1 >= args.size() || !ParseSeconds(args[i + 1], out.wait)) {
+        PrintError(std::string(command) + ": --wait takes a number of seconds");
+        return false;
+      }
+      ++i;
+    } else if (options && a.size() > 1 && a[0] == '-' && a[1] == '-') {
       PrintError(std::string(command) + ": unknown option " + ToEngineText(a));
       return false;
     } else if (out.table.empty()) {
@@ -37,19 +89,27 @@ bool ParseUpdateArgs(const Args& args, const char* command, UpdateArgs& out) {
 }
 
 void OpenForUpdate(const UpdateArgs& args) {
-  morvane::WorkAreas.TableLanguage = args.ansi ? morvane::tlAnsi : morvane::tlOem;
+  UseCodePageOf(args.table, args.codePage);
   morvane::Select(1);
   // The alias is fixed so that any file name gives a valid one.
   morvane::Use(args.table + " ALIAS MORVANE", nullptr, 0);
+  OpenProductionIndex();
+}
+
+void OpenProductionIndex() {
   // The production index (the ".mdx" of the table's name) is kept in step with every change;
   // it stays in natural order so that record numbers and appends work as without it.
   if (!morvane::HasProductionIndex()) return;
-  std::string name = morvane::AreaFileName();
-  const size_t slash = name.rfind('/');
-  const size_t dot = name.rfind('.');
-  if (dot != std::string::npos && (slash == std::string::npos || dot > slash)) name.resize(dot);
-  if (!morvane::FileExists(name + ".mdx")) return;
+  if (!morvane::FileExists(morvane::ForceExtension(morvane::AreaFileName(), "MDX"))) return;
   if (morvane::SetIndexTo("")) morvane::Set_Order_To(0);
+}
+
+bool LockRecord(const UpdateArgs& args) {
+  return WaitForLock([] { return morvane::RLock(); }, args.wait);
+}
+
+bool LockForAppend(const UpdateArgs& args) {
+  return WaitForLock([] { return morvane::ALock(); }, args.wait);
 }
 
 bool RecordArgument(const std::string& text, const char* command, int32_t& recno, int& status) {
@@ -75,7 +135,8 @@ bool RecordArgument(const std::string& text, const char* command, int32_t& recno
   return true;
 }
 
-bool AssignValues(const std::vector<std::string>& assignments, const char* command) {
+bool AssignValues(const std::vector<std::string>& assignments, const char* command,
+                  LostCharacters& lost) {
   morvane::WorkArea* area = morvane::CurrentWorkArea();
   for (const std::string& assignment : assignments) {
     const size_t eq = assignment.find('=');
@@ -99,12 +160,11 @@ bool AssignValues(const std::vector<std::string>& assignments, const char* comma
                  "cannot be set here");
       return false;
     }
-    const std::string value = ToEngineText(assignment.substr(eq + 1));
-    if (!morvane::StoreValueText(field, area->Typed, value)) {
-      PrintError(std::string(command) + ": " + field.Name + " takes " +
-                 (field.Type == 'D' ? "a date (YYYYMMDD or the date text of the user's language)"
-                                    : "a number") +
-                 ", not " + value);
+    const std::string value = lost.FromUtf8(assignment.substr(eq + 1));
+    if (field.Type == 'C') lost.CheckOem(value.substr(0, field.Width), area->Table.OemTranslation);
+    const std::string problem = ValueProblem(field, value, area->Typed);
+    if (!problem.empty()) {
+      PrintError(std::string(command) + ": " + problem);
       return false;
     }
   }
@@ -124,8 +184,14 @@ void PrintStoredRecord(const std::string& verb) {
   }
 }
 
-int LockRefused(const std::string& message, uint16_t code) {
-  PrintError(message);
+int LockRefused(const std::string& message, uint16_t code, double waited) {
+  std::string text = message;
+  if (waited > 0) {
+    char seconds[32];
+    std::snprintf(seconds, sizeof seconds, "%g", waited);
+    text += " (waited " + std::string(seconds) + " s)";
+  }
+  PrintError(text);
   return morvane::ExitStatusOf(code);
 }
 

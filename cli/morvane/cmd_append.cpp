@@ -1,7 +1,10 @@
-// morvane append TABLE [NAME=VALUE...] [--ansi]: appends one record to a shared table under the
-// append lock; fields not named stay blank, values are stored by field type as a delimited
-// import stores them. Prints the record as stored. When another process holds the append lock
-// the command fails at once (exit status 5) and writes nothing.
+// morvane append TABLE [NAME=VALUE...] [--ansi|--oem] [--wait SECONDS]: appends one record to a
+// shared table under the append lock; fields not named stay blank. Each value is checked against
+// its field (ValueProblem: a plain number with "." decimals that fits, a date, a logical) and a
+// value the field cannot take as it reads is refused, naming field and value, before anything is
+// written. Prints the record as stored. When another process holds the append lock the command
+// waits up to --wait seconds (default: not at all), then fails (exit status 5) and writes
+// nothing.
 #include "cli/morvane/cli_support.h"
 #include "cli/morvane/cli_updates.h"
 #include "engine/dbf/locks.h"
@@ -17,15 +20,17 @@ int Run(const Args& args) {
   if (!ParseUpdateArgs(args, "append", a)) return kExitUsage;
   OpenForUpdate(a);
   morvane::ClearRecord();
-  if (!AssignValues(a.rest, "append")) return kExitUsage;
-  if (!morvane::ALock())
+  LostCharacters lost;
+  if (!AssignValues(a.rest, "append", lost)) return kExitUsage;
+  if (!LockForAppend(a))
     return LockRefused("append: cannot append record " + std::to_string(morvane::RecCount() + 1) +
                            " to " + morvane::AreaFileName() +
                            ": another process holds the table's append lock; nothing was written",
-                       5);
+                       5, a.wait);
   morvane::Append();
   morvane::Unlock();
   PrintStoredRecord("appended");
+  lost.Warn("append");
   morvane::CloseArea();
   return kExitOk;
 }

@@ -1,7 +1,7 @@
-// morvane delete TABLE RECNO [--ansi] and morvane recall TABLE RECNO [--ansi]: set or clear one
-// record's deletion flag in a shared table under its record lock. When another process holds the
-// record's lock the command fails at once (exit status of 1200, "Record not locked") and writes
-// nothing.
+// morvane delete TABLE RECNO [--wait SECONDS] and morvane recall TABLE RECNO [--wait SECONDS]:
+// set or clear one record's deletion flag in a shared table under its record lock. When another
+// process holds the record's lock the command waits up to --wait seconds (default: not at all),
+// then fails (exit status of 1200, "Record not locked") and writes nothing.
 #include "cli/morvane/cli_support.h"
 #include "cli/morvane/cli_updates.h"
 #include "engine/dbf/locks.h"
@@ -26,11 +26,11 @@ int Mark(const Args& args, bool deleted) {
   int status = kExitOk;
   if (!RecordArgument(a.rest[0], command, recno, status)) return status;
   morvane::Go(recno);
-  if (!morvane::RLock())
+  if (!LockRecord(a))
     return LockRefused(std::string(command) + ": record " + std::to_string(recno) + " of " +
                            morvane::AreaFileName() +
                            " is locked by another process; nothing was written",
-                       1200);
+                       1200, a.wait);
   if (deleted)
     morvane::DeleteRec();
   else

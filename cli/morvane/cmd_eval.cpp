@@ -1,8 +1,9 @@
-// morvane eval TABLE EXPR [--recno N | --all]: compiles EXPR against TABLE (open in area 1
-// under its file name's alias) and prints the value for record N (default 1; the blank record
-// of an empty table), or for every record with --all, one line each: the result type letter, a
-// blank, and the value (C and M texts as they are, N with the result's decimals, D as YYYYMMDD
-// or 8 blanks, L as .T. or .F.). Compile and evaluation errors are engine errors.
+// morvane eval TABLE EXPR [--recno N | --all] [--ansi|--oem]: compiles EXPR against TABLE (open
+// in area 1 under its file name's alias, in the code page its header names) and prints the value
+// for record N (default 1; the blank record of an empty table), or for every record with --all,
+// one line each: the result type letter, a blank, and the value (C and M texts as they are, N
+// with the result's decimals and every digit of a whole number, D as YYYYMMDD or 8 blanks, L as
+// .T. or .F.). Compile and evaluation errors are engine errors.
 #include <charconv>
 #include <string>
 
@@ -11,6 +12,7 @@
 #include "engine/expr/julian.h"
 #include "engine/expr/xqparser.h"
 #include "engine/util/errors.h"
+#include "engine/util/texts.h"
 
 namespace morvane_cli {
 namespace {
@@ -20,10 +22,18 @@ std::string ValueLine(const morvane::CompiledExpr* e) {
   line += ' ';
   switch (e->ResultType) {
     case 'N': {
-      char text[512];
-      const auto r = std::to_chars(text, text + sizeof text, morvane::ResultNumber(e),
-                                   std::chars_format::fixed, e->ResultDecimals);
-      line.append(text, r.ec == std::errc() ? r.ptr : text);
+      // Every digit of a whole number known exactly; else the double with the decimals.
+      int64_t whole = 0;
+      if (morvane::ResultWhole(e, whole)) {
+        line += std::to_string(whole);
+        if (e->ResultDecimals > 0) line += "." + std::string(e->ResultDecimals, '0');
+        break;
+      }
+      const double x = morvane::ResultNumber(e);
+      char text[morvane::kFixedTextCapacity];
+      size_t n = morvane::FixedDecimalText(x, e->ResultDecimals, text);
+      if (n == 0) n = static_cast<size_t>(std::to_chars(text, text + 16, x).ptr - text);  // inf, nan
+      line.append(text, n);
       break;
     }
     case 'D': {
@@ -42,8 +52,10 @@ int Body(const Args& args) {
   std::string table, text;
   int32_t recno = 1;
   bool all = false, positional = false;
+  CodePageOption codePage;
   for (size_t i = 0; i < args.size(); ++i) {
-    if (args[i] == "--all") {
+    if (ParseCodePageOption(args[i], codePage)) {
+    } else if (args[i] == "--all") {
       all = true;
     } else if (args[i] == "--recno" && i + 1 < args.size()) {
       const std::string& n = args[++i];
@@ -67,6 +79,7 @@ int Body(const Args& args) {
     return kExitUsage;
   }
 
+  UseCodePageOf(table, codePage);
   morvane::Select(1);
   morvane::Use(table, nullptr, 0);
   morvane::CompiledExpr* e = morvane::AssignExpr(text);

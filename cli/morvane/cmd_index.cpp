@@ -7,6 +7,7 @@
 
 #include "cli/morvane/cli_support.h"
 #include "engine/dbf/workarea.h"
+#include "engine/expr/xqparser.h"
 #include "engine/index/xqndx.h"
 #include "engine/util/errors.h"
 #include "engine/util/files.h"
@@ -19,7 +20,7 @@ namespace {
 struct IndexArgs {
   std::string table;
   std::string index;
-  bool ansi = false;
+  CodePageOption codePage;
   std::vector<morvane::IndexTagDef> tags;
 };
 
@@ -27,8 +28,7 @@ bool Parse(const Args& args, IndexArgs& out) {
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
     const bool option = a.size() > 1 && a[0] == '-';
-    if (option && a == "--ansi") {
-      out.ansi = true;
+    if (option && ParseCodePageOption(a, out.codePage)) {
     } else if (option && (a == "--for" || a == "--unique" || a == "--descending")) {
       if (out.tags.empty()) {
         PrintError("index: " + a + " belongs after a TAG=EXPR");
@@ -89,9 +89,21 @@ long CountKeys() {
 int Index(const Args& args) {
   IndexArgs a;
   if (!Parse(args, a)) return kExitUsage;
-  morvane::WorkAreas.TableLanguage = a.ansi ? morvane::tlAnsi : morvane::tlOem;
+  UseCodePageOf(a.table, a.codePage);
   morvane::Select(1);
   morvane::Use(a.table + " ALIAS MORVANE", nullptr, 0);
+  // A key is a text, number or date: a logical or memo expression is refused by name.
+  for (const morvane::IndexTagDef& tag : a.tags) {
+    morvane::CompiledExpr* key = morvane::AssignExpr(tag.KeyExpr);  // an error raises
+    const char type = key != nullptr ? key->ResultType : 'C';
+    morvane::FreeExpr(key);
+    if (type != 'C' && type != 'N' && type != 'D') {
+      PrintError("index: the key of " + morvane::UpperText(tag.TagName) + " (" + tag.KeyExpr +
+                 ") is " + (type == 'L' ? "a logical" : "a memo") +
+                 " expression; a key is a text, a number or a date");
+      return kExitUsage;
+    }
+  }
   const std::string table = morvane::AreaFileName();
   const bool check = morvane::SetErrorCheck(false);
   const bool built = morvane::MakeIndex(a.tags, a.index);

@@ -1,5 +1,6 @@
-// morvane info TABLE [--ansi]: the table's header and fields, one "key: value" a line, then one
-// line per field: name, type letter, width, decimals.
+// morvane info TABLE [--ansi|--oem]: the table's header and fields, one "key: value" a line (the
+// code page its header names and the one its text is read in among them), then one line per
+// field: name, type letter, width, decimals.
 #include <cstdio>
 #include <string>
 
@@ -14,7 +15,7 @@ namespace {
 int Info(const Args& args) {
   TableArgs table;
   if (!ParseTableArgs(args, false, table, "info")) return kExitUsage;
-  OpenForReading(table);
+  const std::string codePage = OpenForReading(table);
   const morvane::WorkArea& area = *morvane::CurrentWorkArea();
   const morvane::DbfControlBlock& t = area.Table;
   char version[8];
@@ -25,6 +26,7 @@ int Info(const Args& args) {
   PrintLine("record length: " + std::to_string(t.RecordLength));
   PrintLine("last update: " + t.LastUpdate);
   PrintLine(std::string("production index: ") + (morvane::HasProductionIndex() ? "yes" : "no"));
+  PrintLine("code page: " + codePage);
   PrintLine("fields: " + std::to_string(t.FieldCount));
   for (const morvane::FieldDescriptor& f : t.Fields)
     PrintLine(f.Name + " " + f.Type + " " + std::to_string(f.Width) + " " +

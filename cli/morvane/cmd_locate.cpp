@@ -1,4 +1,4 @@
-// morvane locate TABLE FIELD VALUE [--nocase] [--exact] [--contained] [--ansi]: the first record
+// morvane locate TABLE FIELD VALUE [--nocase] [--exact] [--contained] [--ansi|--oem]: the first record
 // (in physical order) whose field matches the value, as the engine's Locate compares: over the
 // value's length unless --exact (the whole field, blanks included), anywhere in the field with
 // --contained, without regard to case with --nocase; a memo field matches when a paragraph of its
@@ -18,12 +18,14 @@ int Run(const Args& args) {
   TableArgs table;
   std::string field, value, options;
   bool haveValue = false;
+  bool optionsEnd = false;
   for (const std::string& a : args) {
-    if (a == "--nocase" || a == "--exact" || a == "--contained") {
+    if (!optionsEnd && a == "--") {
+      optionsEnd = true;
+    } else if (!optionsEnd && (a == "--nocase" || a == "--exact" || a == "--contained")) {
       options += " " + a.substr(2);
-    } else if (a == "--ansi") {
-      table.ansi = true;
-    } else if (a.size() > 1 && a[0] == '-' && a[1] == '-') {
+    } else if (!optionsEnd && ParseCodePageOption(a, table.codePage)) {
+    } else if (!optionsEnd && a.size() > 1 && a[0] == '-' && a[1] == '-') {
       PrintError("locate: unknown option " + ToEngineText(a));
       return kExitUsage;
     } else if (table.table.empty()) {

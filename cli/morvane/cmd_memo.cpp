@@ -6,6 +6,7 @@
 // is until the file is packed by another program.
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -43,14 +44,24 @@ int Run(const Args& args) {
     PrintError("usage: morvane memo <table> <field> <recno> [--set FILE]");
     return kExitUsage;
   }
-  std::string text;
+  std::string utf8;
   if (!setFile.empty()) {
+    std::error_code error;
+    if (std::filesystem::is_directory(setFile, error)) {
+      PrintError("memo: cannot read " + setFile + ": it is a folder, not a file");
+      return morvane::ExitStatusOf(5);
+    }
     std::ifstream in(setFile, std::ios::binary);
     if (!in) {
-      PrintError("memo: cannot read " + setFile);
+      PrintError("memo: cannot read " + setFile + ": " +
+                 (std::filesystem::exists(setFile, error) ? "access denied" : "no such file"));
       return morvane::ExitStatusOf(2);
     }
-    text = ToEngineText(std::string(std::istreambuf_iterator<char>(in), {}));
+    utf8.assign(std::istreambuf_iterator<char>(in), {});
+    if (in.bad()) {
+      PrintError("memo: cannot read " + setFile);
+      return morvane::ExitStatusOf(100);
+    }
   }
 
   OpenForUpdate(a);
@@ -79,16 +90,20 @@ int Run(const Args& args) {
     return kExitOk;
   }
 
-  if (!morvane::RLock())
+  if (!LockRecord(a))
     return LockRefused("memo: cannot change record " + std::to_string(recno) + " of " +
                            morvane::AreaFileName() +
                            ": another process holds its lock; nothing was written",
-                       1200);
+                       1200, a.wait);
+  LostCharacters lost;
+  const std::string text = lost.FromUtf8(utf8);
+  lost.CheckOem(text, area.Table.OemTranslation);
   const int32_t block = text.empty() ? 0 : morvane::WriteMemoText(text, area.Table.OemTranslation);
   std::memcpy(slot, &block, sizeof block);
   morvane::Replace();
   morvane::Unlock();
   PrintLine("memo: block " + std::to_string(block));
+  lost.Warn("memo");
   morvane::CloseArea();
   return kExitOk;
 }

@@ -1,5 +1,6 @@
 // morvane settings: runs both start-ups and prints the engine's settings, one "key: value" a
-// line (texts that may hold blanks in double quotes).
+// line (texts that may hold blanks in double quotes): those taken from the user's language, and
+// the decimal separator of the numbers morvane reads and writes (always ".").
 #include <string>
 
 #include "cli/morvane/cli_support.h"
@@ -26,8 +27,11 @@ int cmd_settings(const Args& args) {
   PrintLine(std::string("century: ") + OnOff(s.CenturyOn));
   PrintLine("century base: " + std::to_string(s.CenturyBase));
   PrintLine("blank date text: " + Quoted(morvane::BlankDateText(s.DateConvention)));
-  PrintLine("decimal separator: " + Quoted(std::string(1, s.DecimalSeparator)));
-  PrintLine("thousands separator: " + Quoted(std::string(1, s.ThousandSeparator)));
+  // The separators the engine takes from the language; morvane itself reads and writes numbers
+  // with "." whatever the language (StartEngine).
+  PrintLine("decimal separator: " + Quoted(std::string(1, LanguageSeparators.decimal)));
+  PrintLine("thousands separator: " + Quoted(std::string(1, LanguageSeparators.thousands)));
+  PrintLine("command-line decimal separator: " + Quoted(std::string(1, s.DecimalSeparator)));
   PrintLine(std::string("error check: ") + OnOff(morvane::Errors.ErrorCheck));
   PrintLine(std::string("raise errors: ") + OnOff(morvane::Errors.RaiseErrors));
   return kExitOk;

@@ -40,11 +40,26 @@ inline constexpr size_t kMaxValueLength = 255;    // longer values are cut
 void CopyTo(const std::string& Name, const std::function<bool()>& While = nullptr,
             const std::function<bool()>& For = nullptr);
 
+// Values of one field that an import could not store as they read (StoreValueText returned
+// false: not a number, date or logical, too wide for the field, beyond what it holds exactly).
+struct FailedValues {
+  int32_t Count = 0;
+  int32_t FirstLine = 0;    // the first one's line (non-empty lines from 1)
+  std::string FirstValue;   // and its text (at most 255 characters)
+};
+
 // What a delimited import did.
 struct DelimitedImportResult {
   int32_t Appended = 0;     // records actually appended
   int32_t FailedLines = 0;  // lines whose Append failed (only with ErrorCheck off)
   bool Opened = false;      // the file could be opened
+  // Per field (index = field number - 1): the values stored otherwise than they read.
+  std::vector<FailedValues> Failed;
+  int64_t FailedValueCount() const {
+    int64_t n = 0;
+    for (const FailedValues& f : Failed) n += f.Count;
+    return n;
+  }
 };
 
 // Appends one record per non-empty line of the text file Name (default extension "TXT"), opened
@@ -54,7 +69,9 @@ struct DelimitedImportResult {
 // read whole, every value is cut at 255 characters. With ShowProgress a window captioned
 // "Appending..." steps with every hundredth of the file read. A file that cannot be opened gives
 // an empty result without a message. On a shared table the caller holds the append lock. With
-// ErrorCheck off a failed Append is counted in FailedLines and the import goes on.
+// ErrorCheck off a failed Append is counted in FailedLines and the import goes on. Values stored
+// otherwise than they read (a number wider than its field is "*" fill, text that is not a number
+// stores what the cleaning reads) are counted per field in Failed.
 DelimitedImportResult AppendFromDelimited(const std::string& Name, bool ShowProgress);
 
 // The search state: one search at a time, engine-wide.

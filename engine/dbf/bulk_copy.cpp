@@ -1,5 +1,6 @@
 // CopyTo: the records of the current table into a new table of the same fields, written through
 // the engine's reserved area 35, with each memo copied into the new memo file.
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -82,6 +83,11 @@ void CopyTo(const std::string& name, const std::function<bool()>& condition,
   std::vector<uint32_t> memoSlots;
   for (const FieldDescriptor& f : source->Table.Fields)
     if (f.Type == 'M') memoSlots.push_back(f.TypedOffset);
+  std::vector<size_t> wideFields;
+  for (size_t i = 0; i < source->Table.Fields.size(); ++i)
+    if (IsWideWholeField(source->Table.Fields[i]) &&
+        copy->Table.Fields[i].Width == source->Table.Fields[i].Width)
+      wideFields.push_back(i);
   const bool copyMemos = !memoSlots.empty() && source->Memo != nullptr && copy->Memo != nullptr &&
                          MemoHooks.CopyMemo != nullptr;
 
@@ -102,6 +108,13 @@ void CopyTo(const std::string& name, const std::function<bool()>& condition,
       std::memcpy(copy->Typed + slot, &copied, sizeof copied);
     }
     if (Errors.DbfError == 0) {
+      // The wide whole numbers as read first, so that one beyond what a typed slot holds (a
+      // record of another program's table) is copied as it stands (see TypedFieldToRecord).
+      for (size_t i = 0; i < wideFields.size(); ++i) {
+        const FieldDescriptor& from = source->Table.Fields[wideFields[i]];
+        const FieldDescriptor& to = copy->Table.Fields[wideFields[i]];
+        std::copy_n(source->Table.Record() + from.Offset, to.Width, copy->Table.Record() + to.Offset);
+      }
       TypedToRecord(copy->Table, copy->Typed);
       PutDbfRecord(copy->Table, copy->Table.RecordCount + 1);
     }

@@ -230,8 +230,20 @@ DelimitedImportResult AppendFromDelimited(const std::string& name, bool showProg
   ImportProgress progress(showProgress, os::FileSize(file.get()));
   DelimitedReader reader(file.get(), kImportBufferSize);
   const std::vector<FieldDescriptor>& fields = a->Table.Fields;
+  result.Failed.resize(fields.size());
+  int32_t lineNumber = 0;
+  // Counts a value stored otherwise than it reads.
+  auto failed = [&](const FieldDescriptor& f, std::string_view v) {
+    FailedValues& c = result.Failed[static_cast<size_t>(&f - fields.data())];
+    if (c.Count++ == 0) {
+      c.FirstLine = lineNumber;
+      c.FirstValue.assign(v);
+    }
+  };
   // Every line starts from the blank record (ClearRecord), whose typed image is taken once, and
-  // (for batched appends) the record bytes Append would write for it.
+  // (for batched appends) the record bytes Append would write for it. The record buffer is
+  // blank from here on or holds a record this import appended, never a number beyond a wide
+  // field's slot that a value beyond it could take over (see TypedFieldToRecord).
   BlankRecord(*a);
   const std::vector<uint8_t> blank(a->Typed, a->Typed + a->TypedSize);
   TypedToRecord(a->Table, a->Typed);
@@ -245,6 +257,7 @@ DelimitedImportResult AppendFromDelimited(const std::string& name, bool showProg
   std::string_view line;
   try {
     while (reader.NextLine(line)) {
+      ++lineNumber;
       if (batched) {
         char* record = batch.NewRecord();
         std::copy(blankRecord.begin(), blankRecord.end(), record);
@@ -254,7 +267,7 @@ DelimitedImportResult AppendFromDelimited(const std::string& name, bool showProg
               return StorePlainWholeNumber(f, l, pos, record);
             },
             [&](const FieldDescriptor& f, std::string_view v) {
-              StoreValueTextInBlankRecord(f, record, v, scratch.data());
+              if (!StoreValueTextInBlankRecord(f, record, v, scratch.data())) failed(f, v);
             });
         batch.Added(result);
         // The window's procedures may raise: what was read before them is appended first.
@@ -264,7 +277,9 @@ DelimitedImportResult AppendFromDelimited(const std::string& name, bool showProg
         ForEachValue(
             fields, line, value,
             [](const FieldDescriptor&, std::string_view, size_t&) { return false; },
-            [&](const FieldDescriptor& f, std::string_view v) { StoreValueText(f, a->Typed, v); });
+            [&](const FieldDescriptor& f, std::string_view v) {
+              if (!StoreValueText(f, a->Typed, v)) failed(f, v);
+            });
         Append();
         if (Errors.DbfError == 0) {
           ++result.Appended;

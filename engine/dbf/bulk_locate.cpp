@@ -87,6 +87,12 @@ std::string StoredForm(const FieldDescriptor& f, const std::string& value) {
       return DateToYYYYMMDD(value);
     case 'N':
     case 'F': {
+      // A whole number keeps every digit (a double would lose those of a wide field).
+      if (f.Decimals == 0) {
+        std::string whole = WholeNumberText(value);
+        if (whole.size() < f.Width) whole.insert(0, f.Width - whole.size(), ' ');
+        return whole;
+      }
       std::string text = NumberToText(f.Width, f.Decimals, TextToReal(value));
       // The table's decimal point is always ".", whatever the engine's separator.
       if (f.Decimals > 0) std::replace(text.begin(), text.end(), Settings.DecimalSeparator, '.');

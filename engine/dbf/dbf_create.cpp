@@ -1,9 +1,11 @@
 // Creating an empty table from a field list (the header layout is described in dbf_file.cpp).
+// The work-area layer's TableLanguage decides the code page the new table's header names.
 #include <algorithm>
 #include <vector>
 
 #include "engine/dbf/dbf_file.h"
 #include "engine/dbf/engine_hooks.h"
+#include "engine/dbf/workarea.h"
 #include "engine/util/errors.h"
 #include "engine/util/files.h"
 #include "engine/util/texts.h"
@@ -83,6 +85,7 @@ void CreateDbf(DbfControlBlock& b, const std::string& name, std::span<const Fiel
     d[level7 ? 34 : 17] = f.Decimals;
     recordLength += f.Width;
   }
+  header[29] = WorkAreas.TableLanguage == tlAnsi ? kCodePageByteAnsi : kCodePageByteOem;
   header[10] = static_cast<uint8_t>(recordLength);
   header[11] = static_cast<uint8_t>(recordLength >> 8);
   if (extra) {

@@ -12,7 +12,8 @@
 //   12     4     reserved, kept as read (0 on create)
 //   16     12    multi-user area: never interpreted, re-read before every header rewrite
 //   28     1     flags: non-zero = production index; version 0x30: bit 1 = memo fields
-//   29     3     reserved (language driver ...), kept as read (0 on create)
+//   29     1     language driver: the code page of the table's texts (see below); kept as read
+//   30     2     reserved, kept as read (0 on create)
 //   32     36    level 7 only: language driver name (8 bytes, "DBWINWE0" on create) + 28 zeros
 //
 //   field descriptors follow, then one 0x0D byte; the field count is derived from the header
@@ -28,6 +29,18 @@
 //   length. Byte 0 is the deletion flag ("*" deleted, " " live), the field values follow as
 //   fixed-width text in descriptor order; field offsets are recomputed from the widths (first
 //   field at 1). After the last record the engine writes one 0x1A byte whenever it appended.
+//
+// The language-driver byte (offset 29) names the code page the table's texts are stored in; 0
+// names none. This engine writes 0x01 (code page 437) for the tables it stores in the OEM code
+// page and 0x03 (Windows-1252) for those it stores in the ANSI code page (TableLanguage when the
+// table is created). Byte values, as both GDAL (3.6, its shape driver) and python3-dbf read them:
+//   437:  0x01 (U.S. MS-DOS), 0x0B, 0x0D, 0x0F, 0x11, 0x15, 0x18, 0x19, 0x1B (national OEM
+//         drivers on code page 437); python3-dbf also reads 0x09 as 437, GDAL does not
+//   1252: 0x03 (Windows ANSI), 0x57 (ANSI, as ArcGIS writes it), 0x58, 0x59
+//   other code pages this engine does not translate, e.g. 0x02 850, 0x26 and 0x65 866, 0x64 852,
+//   0xC8 1250, 0xC9 1251 (CodePageOfByte gives their numbers for messages)
+// GDAL reads a table whose byte is 0 as ISO-8859-1 and python3-dbf as ASCII, so a table without
+// the byte shows its accented letters wrongly there.
 //
 // File layout, dBASE II (version byte 0x02): prolog of 8 bytes: 0 version; 1..2 number of records
 // (16-bit); 3 month, 4 day, 5 year - 1900; 6..7 record length. Up to 32 descriptors of 16 bytes
@@ -268,6 +281,39 @@ bool IsValidVersion(uint8_t v) {
 std::string MemoExtension(uint8_t v) {
   if (!IsValidVersion(v)) v = DbfSettings.DefaultVersion;
   return (v == 0xF5 || v == 0x30) ? "FPT" : "DBT";
+}
+
+int CodePageOfByte(uint8_t b) {
+  switch (b) {
+    case 0x01: case 0x09: case 0x0B: case 0x0D: case 0x0F: case 0x11: case 0x15: case 0x18:
+    case 0x19: case 0x1B:
+      return 437;
+    case 0x03: case 0x57: case 0x58: case 0x59: return 1252;
+    case 0x02: case 0x0A: case 0x0E: case 0x10: case 0x12: case 0x14: case 0x16: case 0x1A:
+    case 0x1D: case 0x25: case 0x37:
+      return 850;
+    case 0x04: return 10000;
+    case 0x08: case 0x17: case 0x66: return 865;
+    case 0x13: case 0x7B: return 932;
+    case 0x1C: return 863;
+    case 0x1F: case 0x22: case 0x23: case 0x40: case 0x64: return 852;
+    case 0x24: return 860;
+    case 0x26: case 0x65: return 866;
+    case 0x4D: case 0x7A: return 936;
+    case 0x4E: case 0x79: return 949;
+    case 0x4F: case 0x78: return 950;
+    case 0x50: case 0x7C: return 874;
+    case 0x67: return 861;
+    case 0x6A: return 737;
+    case 0x6B: return 857;
+    case 0x7D: return 1255;
+    case 0x7E: return 1256;
+    case 0xC8: return 1250;
+    case 0xC9: return 1251;
+    case 0xCA: return 1254;
+    case 0xCB: return 1253;
+    default: return 0;
+  }
 }
 
 bool VersionHasMemo(uint8_t v, uint8_t flags) {

@@ -143,7 +143,9 @@ void FlushFile(platform::os::Handle File);
 
 // Creates the table Name (default extension "DBF", replacing an existing file) with the given
 // fields and no records, closes it, and has the memo layer create its memo file when a field is
-// a memo. Version: DbfSettings.DefaultVersion, or the extra version bytes when declared. Block is
+// a memo. Version: DbfSettings.DefaultVersion, or the extra version bytes when declared. The
+// language-driver byte names the code page the work areas will store the table's texts in
+// (WorkAreas.TableLanguage: kCodePageByteOem, or kCodePageByteAnsi for tlAnsi). Block is
 // scratch (closed afterwards). An invalid field definition reports 211 and creates nothing.
 void CreateDbf(DbfControlBlock& Block, const std::string& Name,
                std::span<const FieldDescriptor> Fields);
@@ -153,6 +155,16 @@ bool IsValidVersion(uint8_t Version);
 
 // "FPT" for 0xF5 and 0x30, otherwise "DBT"; an invalid byte counts as DbfSettings.DefaultVersion.
 std::string MemoExtension(uint8_t Version);
+
+// The language-driver byte (header offset 29) the engine writes for a new table: code page 437
+// for tables stored in the OEM code page, Windows-1252 for those stored in the ANSI page.
+inline constexpr uint8_t kCodePageByteOem = 0x01;
+inline constexpr uint8_t kCodePageByteAnsi = 0x03;
+// The code page a language-driver byte names, as other DBF programs read it: 437, 1252, another
+// code page's number (850, 866, 1250, ...; the engine translates only 437 and 1252), or 0 for
+// the byte 0 (none named) and bytes no program assigns. The byte values are listed in the
+// file-format comment of dbf_file.cpp.
+int CodePageOfByte(uint8_t Byte);
 
 // Whether Version has memo fields, given the header's flag byte 28 (used for version 0x30).
 bool VersionHasMemo(uint8_t Version, uint8_t Flags);
@@ -164,8 +176,20 @@ enum class TranslateDirection { ToDisk, FromDisk };
 void TranslateRecord(TranslateDirection Direction, bool Oem, RecordHook Hook, size_t ByteCount,
                      size_t RecordLength, char* Buffer);
 
-// The size of one field's slot in the typed record: C width + 1, D width + 3, N/F 8 with
-// decimals else 4, L 1, M (and any other type) 4.
+// A whole-number field (N or F without decimals) 10 or more digits wide: its typed slot holds a
+// signed 64-bit integer (narrower ones hold 32 bits, which every value of their width fits).
+inline bool IsWideWholeField(const FieldDescriptor& Field) {
+  return (Field.Type == 'N' || Field.Type == 'F') && Field.Decimals == 0 && Field.Width >= 10;
+}
+// The 64-bit slot of a wide whole-number field holds -(2^63 - 1) .. 2^63 - 1 exactly; this value
+// stands for a number beyond that range (a record read from another program's table may hold
+// one: N(19,0) and wider). Encoding it keeps the number the record buffer holds for the field
+// when that is such a number too (the record as it was read), and writes "*" fill otherwise.
+inline constexpr int64_t kWholeBeyondRange = INT64_MIN;
+
+// The size of one field's slot in the typed record: C width + 1, D width + 3; N/F 8 (a double)
+// with decimals, 8 (int64) without decimals 10 or more digits wide, else 4 (int32); L 1; M (and
+// any other type) 4.
 size_t TypedSlotSize(const FieldDescriptor& Field);
 // The size of the typed record of the table: 1 + the sum of the field slots.
 size_t TypedRecordSize(const DbfControlBlock& Block);
@@ -177,8 +201,10 @@ void RecordToTyped(const DbfControlBlock& Block, uint8_t* Typed);
 // RecordToTyped does for that field.
 void RecordFieldToTyped(const FieldDescriptor& Field, const char* Record, uint8_t* Typed);
 
-// Encodes Typed into the record buffer (numbers that do not fit become "*" fill; a memo field
-// without memo, block 0, becomes blanks).
+// Encodes Typed into the record buffer (numbers are rounded to the field's decimals half away
+// from zero on their decimal text, those that do not fit become "*" fill; a memo field without
+// memo, block 0, becomes blanks; a wide whole number of kWholeBeyondRange keeps the buffer's
+// number when that is beyond the range too, else "*" fill).
 void TypedToRecord(DbfControlBlock& Block, const uint8_t* Typed);
 // Encodes one field's slot of Typed into its bytes of the raw record Record (RecordLength
 // bytes), exactly as TypedToRecord does for that field.

@@ -272,6 +272,16 @@ int32_t WriteStream(WorkArea& a, MemoControlBlock& m, BlobDescriptor& b, const v
   int64_t n = count;
   if (b.Length >= 0) n = std::min(n, std::max<int64_t>(b.Length - b.Position, 0));
   const char* in = static_cast<const char*>(buffer);
+  if (IsDbase3(m) && std::memchr(in, kEndOfText, static_cast<size_t>(n)) != nullptr) {
+    // Every dBASE III reader ends the memo at its first 0x1A: the rest would be lost without a
+    // word. The memo is not written.
+    const bool copying = b.Copying;
+    b = BlobDescriptor{};
+    ReportMemoError(1005, m.ShownName + ": a dBASE III memo cannot hold the byte 0x1A, which ends "
+                                        "the memo there; the memo was not written [" +
+                              (copying ? "AppendFrom/CopyTo" : "WriteBlobStream") + "]");
+    return 0;
+  }
   std::vector<char> piece;
   int64_t done = 0;
   os::SetLastError(0);

@@ -6,12 +6,17 @@
 //   C        length byte + width characters                        width + 1
 //   D        length byte + the date text of the current convention  width + 3 (8 or 10 chars)
 //   N, F     IEEE 754 double when decimals > 0                      8
-//            signed 32-bit integer when decimals = 0               4
+//            signed 64-bit integer when decimals = 0, width >= 10   8
+//            signed 32-bit integer when decimals = 0, width <= 9    4
 //   L        0 or 1                                                 1
 //   M        signed 32-bit memo block number (0 = none, stored as blanks) 4
-// Numbers are in native byte order and unaligned (always copied with memcpy).
+// Numbers are in native byte order and unaligned (always copied with memcpy). A whole-number
+// field of 9 digits or fewer holds every value its width allows in 32 bits; a wider one holds
+// -(2^63 - 1) .. 2^63 - 1 exactly in 64 bits, and kWholeBeyondRange for a stored number beyond
+// that (see TypedFieldToRecord for how such a number survives a rewrite of its record).
 // Number texts in the file always use "." as the decimal point, whatever the engine's
-// separators; a number that does not fit its width is stored as "*" fill.
+// separators; a number is rounded to the field's decimals half away from zero on its decimal
+// text (FixedDecimalText), and one that does not fit its width is stored as "*" fill.
 #include <algorithm>
 #include <bit>
 #include <charconv>
@@ -22,6 +27,7 @@
 #include "engine/dbf/digit_words.h"
 #include "engine/util/dates.h"
 #include "engine/util/startup.h"
+#include "engine/util/texts.h"
 #include "platform/codepage/codepage.h"
 
 namespace morvane {
@@ -39,10 +45,12 @@ std::string_view TrimmedField(const char* p, size_t width) {
 }
 
 // The leading integer of the raw field at P (blanks skipped, an optional sign, digits up to the
-// first other byte; a fraction is dropped), clamped to the 32-bit range; 0 when there is none.
-// Up to 18 digits cannot overflow the 64-bit sum, so only longer runs (wide fields) pay for the
-// saturation test.
-int32_t ParseInt32Field(const char* p, size_t width) {
+// first other byte; a fraction is dropped); 0 when there is none. As int32_t: clamped to the
+// 32-bit range (a width of 9 or less always fits). As int64_t: exact within
+// -(2^63 - 1) .. 2^63 - 1, else kWholeBeyondRange. Up to 18 digits cannot overflow the sum, so
+// only longer runs (wide fields) pay for the saturation test.
+template <typename T>
+T IntegerField(const char* p, size_t width) {
   size_t i = 0;
   if constexpr (std::endian::native == std::endian::little) {
     // The usual form in a field of 8 bytes or more: spaces, then up to 8 digits at its end. The
@@ -62,7 +70,7 @@ int32_t ParseInt32Field(const char* p, size_t width) {
         v = (v * 10 + (v >> 8)) & 0x00FF00FF00FF00FFu;
         v = (v * 100 + (v >> 16)) & 0x0000FFFF0000FFFFu;
         v = (v * 10000 + (v >> 32)) & 0xFFFFFFFFu;
-        return static_cast<int32_t>(v);
+        return static_cast<T>(v);
       }
     }
     // The leading spaces of a right-aligned number eight at a time (up to the first byte that
@@ -82,7 +90,9 @@ int32_t ParseInt32Field(const char* p, size_t width) {
   while (i < width && IsBlank(p[i])) ++i;
   bool negative = false;
   if (i < width && (p[i] == '+' || p[i] == '-')) negative = p[i++] == '-';
-  int64_t v = 0;
+  // The magnitude, saturated at 2^63: every magnitude from there on is beyond either range.
+  constexpr uint64_t kBeyond = uint64_t{1} << 63;
+  uint64_t v = 0;
   const size_t unchecked = std::min(width, i + 18);
   for (; i < unchecked; ++i) {
     const unsigned digit = static_cast<unsigned char>(p[i]) - unsigned{'0'};
@@ -90,15 +100,19 @@ int32_t ParseInt32Field(const char* p, size_t width) {
     v = v * 10 + digit;
   }
   if (i == unchecked) {
-    v = std::min(v, int64_t{INT32_MAX} + 1);
     for (; i < width; ++i) {
       const unsigned digit = static_cast<unsigned char>(p[i]) - unsigned{'0'};
       if (digit > 9) break;
-      v = std::min(v * 10 + digit, int64_t{INT32_MAX} + 1);  // saturate, keep scanning
+      v = v > kBeyond / 10 ? kBeyond : std::min(v * 10 + digit, kBeyond);  // saturate, keep scanning
     }
   }
-  if (negative) v = -v;
-  return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
+  if constexpr (sizeof(T) == sizeof(int32_t)) {
+    const int64_t m = static_cast<int64_t>(std::min<uint64_t>(v, uint64_t{INT32_MAX} + 1));
+    return static_cast<T>(std::clamp<int64_t>(negative ? -m : m, INT32_MIN, INT32_MAX));
+  } else {
+    if (v >= kBeyond) return kWholeBeyondRange;
+    return negative ? -static_cast<int64_t>(v) : static_cast<int64_t>(v);
+  }
 }
 
 // A number text as a double (decimal point "."); the leading valid part, 0 when there is none.
@@ -126,23 +140,13 @@ void PutInteger(char* p, size_t width, int64_t v) {
 }
 
 void PutFixed(char* p, size_t width, double v, int decimals) {
-  if (!std::isfinite(v)) {
+  char text[kFixedTextCapacity];
+  const size_t length = FixedDecimalText(v, decimals, text);
+  if (length == 0) {  // an infinity or NaN
     std::memset(p, '*', width);
     return;
   }
-  char buf[640];  // any finite double in fixed notation with up to 255 decimals fits
-  auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, decimals);
-  if (r.ec != std::errc()) {
-    std::memset(p, '*', width);
-    return;
-  }
-  size_t len = static_cast<size_t>(r.ptr - buf);
-  // A value that rounds to zero is written without a sign ("-0.00" becomes "0.00").
-  if (len > 0 && buf[0] == '-' &&
-      std::all_of(buf + 1, r.ptr, [](char c) { return c == '0' || c == '.'; })) {
-    std::memmove(buf, buf + 1, --len);
-  }
-  PutRightAligned(p, width, buf, len);
+  PutRightAligned(p, width, text, length);
 }
 
 template <typename T>
@@ -200,7 +204,7 @@ size_t TypedSlotSize(const FieldDescriptor& f) {
     case 'C': return size_t{f.Width} + 1;
     case 'D': return size_t{f.Width} + 3;
     case 'N':
-    case 'F': return NumberIsDouble(f) ? 8 : 4;
+    case 'F': return NumberIsDouble(f) || IsWideWholeField(f) ? 8 : 4;
     case 'L': return 1;
     default: return 4;
   }
@@ -233,8 +237,10 @@ void RecordFieldToTyped(const FieldDescriptor& f, const char* rec, uint8_t* type
     case 'F':
       if (NumberIsDouble(f))
         Store(slot, ParseDouble(TrimmedField(p, f.Width)));
+      else if (f.Width < 10)  // a whole number of 9 digits or fewer: 32 bits
+        Store(slot, IntegerField<int32_t>(p, f.Width));
       else
-        Store(slot, ParseInt32Field(p, f.Width));
+        Store(slot, IntegerField<int64_t>(p, f.Width));
       break;
     case 'L': {
       char c = f.Width > 0 ? p[0] : ' ';
@@ -242,7 +248,7 @@ void RecordFieldToTyped(const FieldDescriptor& f, const char* rec, uint8_t* type
       break;
     }
     default:
-      Store(slot, ParseInt32Field(p, f.Width));
+      Store(slot, IntegerField<int32_t>(p, f.Width));
       break;
   }
 }
@@ -273,10 +279,18 @@ void TypedFieldToRecord(const FieldDescriptor& f, const uint8_t* typed, char* re
     }
     case 'N':
     case 'F':
-      if (NumberIsDouble(f))
+      if (NumberIsDouble(f)) {
         PutFixed(p, f.Width, Load<double>(slot), f.Decimals);
-      else
+      } else if (f.Width < 10) {  // a whole number of 9 digits or fewer: 32 bits
         PutInteger(p, f.Width, Load<int32_t>(slot));
+      } else if (const int64_t v = Load<int64_t>(slot); v != kWholeBeyondRange) {
+        PutInteger(p, f.Width, v);
+      } else if (IntegerField<int64_t>(p, f.Width) != kWholeBeyondRange) {
+        // A number beyond the slot's range that the record does not hold: it cannot be
+        // written exactly, so it is written as an overflow. (When the record holds one, as a
+        // record read from another program's table does, its text is kept.)
+        std::memset(p, '*', f.Width);
+      }
       break;
     case 'L':
       if (f.Width > 0) {

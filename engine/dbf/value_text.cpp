@@ -1,6 +1,6 @@
 // Text values stored by field type into the typed record (layout in engine/dbf/typed_record.cpp:
-// C length byte + characters; D length byte + date text; N/F double with decimals, else 32-bit
-// integer; L one byte 0/1).
+// C length byte + characters; D length byte + date text; N/F double with decimals, else a 32- or
+// 64-bit integer; L one byte 0/1).
 #include "engine/dbf/value_text.h"
 
 #include <algorithm>
@@ -20,46 +20,6 @@ bool IsBlankText(std::string_view text) {
                      [](char c) { return static_cast<unsigned char>(c) <= 32; });
 }
 
-// A number text as the conversions read it: after cleaning, an optional "-", digits and at most
-// one "." with digits (a blank text counts as 0 and is accepted).
-bool IsNumberText(std::string_view value) {
-  // The common case without copying: blanks, an optional "-", digits, at most one decimal
-  // separator with digits, blanks.
-  {
-    size_t i = 0, n = value.size();
-    while (i < n && value[i] == ' ') ++i;
-    while (n > i && value[n - 1] == ' ') --n;
-    if (i == n) return true;
-    if (value[i] == '-') ++i;
-    bool digit = false, point = false, plain = true;
-    for (; i < n && plain; ++i) {
-      const char c = value[i];
-      if (c >= '0' && c <= '9')
-        digit = true;
-      else if (c == Settings.DecimalSeparator && !point)
-        point = true;
-      else
-        plain = false;
-    }
-    if (plain) return digit;
-  }
-  if (IsBlankText(value)) return true;
-  std::string text(value);
-  CleanNumberText(text);
-  size_t i = (!text.empty() && text[0] == '-') ? 1 : 0;
-  bool digit = false, point = false;
-  for (; i < text.size(); ++i) {
-    if (text[i] >= '0' && text[i] <= '9') {
-      digit = true;
-    } else if (text[i] == '.' && !point) {
-      point = true;
-    } else {
-      return false;
-    }
-  }
-  return digit;
-}
-
 bool AllDigits(std::string_view text) {
   return !text.empty() &&
          std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
@@ -70,6 +30,49 @@ void PutCounted(uint8_t* slot, std::string_view text, size_t capacity) {
   const size_t length = std::min(text.size(), capacity);
   slot[0] = static_cast<uint8_t>(length);
   std::memcpy(slot + 1, text.data(), length);
+}
+
+// Whether a double holds the number text Text exactly down to Decimals decimals: at most 15
+// significant digits from the first non-zero digit to the last decimal kept (any number of that
+// many digits reads back from a double unchanged).
+bool DoubleHoldsText(std::string_view text, int decimals) {
+  std::string t(text);
+  CleanNumberText(t);
+  const size_t point = t.find('.');
+  const size_t end = point == std::string::npos ? t.size()
+                                                : std::min(t.size(), point + 1 + size_t(decimals));
+  int significant = 0;
+  for (size_t i = 0; i < end; ++i) {
+    if (t[i] < '0' || t[i] > '9') continue;
+    if (significant > 0 || t[i] != '0') ++significant;
+  }
+  return significant <= 15;
+}
+
+// The logical value of a text: T, Y, .T., .Y., TRUE, YES and 1 are true; F, N, .F., .N., FALSE,
+// NO, 0 and a blank text are false (letters in either case, blanks around ignored). Any other
+// text is true when it starts with T, t, Y or y, and Clean is then false.
+bool LogicalOf(std::string_view value, bool& clean) {
+  size_t b = 0, e = value.size();
+  while (b < e && static_cast<unsigned char>(value[b]) <= 32) ++b;
+  while (e > b && static_cast<unsigned char>(value[e - 1]) <= 32) --e;
+  std::string word(value.substr(b, e - b));
+  for (char& c : word) c = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c;
+  for (const char* t : {"T", "Y", ".T.", ".Y.", "TRUE", "YES", "1"})
+    if (word == t) return clean = true;
+  for (const char* f : {"", "F", "N", ".F.", ".N.", "FALSE", "NO", "0"})
+    if (word == f) return !(clean = true);
+  clean = false;
+  const char c = value.empty() ? ' ' : value[0];
+  return c == 'T' || c == 't' || c == 'Y' || c == 'y';
+}
+
+// The number of characters the whole number V takes ("-" included).
+size_t WholeLength(int64_t v) {
+  size_t n = v < 0 ? 2 : 1;
+  for (uint64_t m = v < 0 ? 0 - static_cast<uint64_t>(v) : static_cast<uint64_t>(v); m >= 10; m /= 10)
+    ++n;
+  return n;
 }
 
 }  // namespace
@@ -104,19 +107,32 @@ bool StoreValueText(const FieldDescriptor& field, uint8_t* typed, std::string_vi
       return valid;
     }
     case 'N':
-    case 'F':
+    case 'F': {
+      // A clean number that the field holds as it reads, rounded to the field's decimals;
+      // anything else is stored all the same (as the cleaning reads it, "*" when too wide).
+      const bool clean = IsCleanNumberText(value, true);
       if (field.Decimals > 0) {
         const double v = TextToReal(value);
         std::memcpy(slot, &v, sizeof v);
-      } else {
-        const int32_t v = TextToInt32(value);
-        std::memcpy(slot, &v, sizeof v);
+        char text[kFixedTextCapacity];
+        return clean && FixedDecimalText(v, field.Decimals, text) <= field.Width &&
+               DoubleHoldsText(value, field.Decimals);
       }
-      return IsNumberText(value);
+      int64_t v = 0;
+      const bool inRange = TextToWhole(value, v);
+      if (IsWideWholeField(field)) {
+        if (!inRange) v = kWholeBeyondRange;
+        std::memcpy(slot, &v, sizeof v);
+      } else {
+        const int32_t narrow = static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
+        std::memcpy(slot, &narrow, sizeof narrow);
+      }
+      return clean && inRange && WholeLength(v) <= field.Width;
+    }
     case 'L': {
-      const char c = value.empty() ? ' ' : value[0];
-      slot[0] = (c == 'T' || c == 't' || c == 'Y' || c == 'y') ? 1 : 0;
-      return true;
+      bool clean = true;
+      slot[0] = LogicalOf(value, clean) ? 1 : 0;
+      return clean;
     }
     default:
       return true;  // memo fields take no value from a text
@@ -132,22 +148,20 @@ bool StoreValueTextInBlankRecord(const FieldDescriptor& field, char* record,
     std::memcpy(p, value.data(), std::min(value.size(), width));
     return true;
   }
-  if ((field.Type == 'N' || field.Type == 'F') && field.Decimals == 0 && !value.empty() &&
-      value.size() <= 9) {
-    // Up to 9 digits always fit 32 bits, so TextToInt32 gives their value unchanged, which is
-    // written without leading zeros, right-aligned, or as "*" fill when wider than the field.
-    // The blank record's field holds blanks and a "0" in its last byte, which the last digit
-    // overwrites.
+  if ((field.Type == 'N' || field.Type == 'F') && field.Decimals == 0 && AllDigits(value)) {
+    // Plain digits are written as they are, without leading zeros, right-aligned, or as "*" fill
+    // when wider than the field: what the typed slot would give for them as long as they lie
+    // within its range (18 digits always do). The blank record's field holds blanks and a "0"
+    // in its last byte, which the last digit overwrites.
     size_t first = 0;
     while (first + 1 < value.size() && value[first] == '0') ++first;
-    bool digits = true;
-    for (const char c : value) digits &= c >= '0' && c <= '9';
-    if (digits) {
-      const size_t length = value.size() - first;
-      if (length > width)
+    const size_t length = value.size() - first;
+    if (length <= 18) {
+      if (length > width) {
         std::memset(p, '*', width);
-      else
-        for (size_t i = 0; i < length; ++i) p[width - length + i] = value[first + i];
+        return false;
+      }
+      std::memcpy(p + width - length, value.data() + first, length);
       return true;
     }
   }

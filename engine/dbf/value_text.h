@@ -16,14 +16,21 @@ namespace morvane {
 //           convention; anything else is taken as a date text of the convention (at most 10
 //           characters); a text that is not a valid date is stored as the blank date, so that no
 //           impossible date reaches the file
-//   N, F    with decimals: TextToReal (cleaned number text: "$", blanks, "+", thousands
-//           separators dropped, the locale decimal separator); without decimals: TextToInt32
-//           (the whole part); an empty value, or one that is not a number, gives 0
-//   L       true when the first character is T, t, Y or y; false otherwise, also when empty
+//   N, F    the number text cleaned (CleanNumberText: "$", blanks, "+", thousands separators
+//           dropped, the engine's decimal separator; cut at the first character that cannot
+//           belong to a number); with decimals as a double (TextToReal), which the record then
+//           holds rounded to the decimals; without decimals rounded to a whole number half away
+//           from zero on the text ("2.9" -> 3, "-2.5" -> -3); an empty value gives 0; a whole
+//           number beyond a wide field's 64-bit range is kWholeBeyondRange ("*" in the record)
+//   L       true for T, Y, .T., .Y., TRUE, YES, 1; false for F, N, .F., .N., FALSE, NO, 0 and an
+//           empty value (either case); any other text is true when it starts with T, t, Y or y
 //   M       nothing: memo fields take no value from a text
-// Returns false when Value is not a value of the field's type (a date or number text that is not
-// one; it is stored as the blank date or 0 all the same); an importer may go on, a command line
-// refuses. Never writes outside the field's slot, whatever the length of Value.
+// Returns false when the record will not hold Value as it reads: a date, number or logical text
+// that is not one (IsCleanNumberText with grouping for numbers), a number wider than the field
+// ("*" fill), a whole number beyond the 64-bit range, or a number with more significant digits
+// down to the field's decimals than a double holds (15). It is stored as described all the
+// same; an importer counts it, a command line refuses it. Never writes outside the field's slot,
+// whatever the length of Value.
 bool StoreValueText(const FieldDescriptor& Field, uint8_t* Typed, std::string_view Value);
 
 // Stores Value straight into Field's bytes of the raw record Record, whose bytes for the field

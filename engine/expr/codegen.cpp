@@ -116,6 +116,8 @@ char CodeGen::Operand(const Token& T) {
     case Tok::Number:
       i.op = Op::PushNumber;
       i.number = T.number;
+      i.whole = T.whole;
+      i.exact = T.exact;
       Emit(i, 0, 1);
       return 'N';
     case Tok::True:

@@ -123,9 +123,12 @@ CompiledExpr* AssignExpr(std::string_view Text) {
       State.live.insert(e.get());
       return e.release();
     }
-    const std::string message = result == 2          ? std::string("Parser_stack_overflow")
-                                : context.typeError ? gen.Error()
-                                                    : std::string("Syntax error");
+    // A syntax error at a word that is neither a field nor a keyword says which word.
+    const std::string message =
+        result == 2          ? std::string("Parser_stack_overflow")
+        : context.typeError ? gen.Error()
+        : scanner.UnknownWord().empty() ? std::string("Syntax error")
+                                        : "Syntax error: " + scanner.UnknownWord();
     failure = "Error in expression : " + message + "\r\n" +
               Window(scanner.Buffer(), scanner.Position()) + "\r\n" + " [AssignExpr]";
   } catch (const std::bad_alloc&) {

@@ -47,6 +47,30 @@ void EvaluationError(const char* Reason) {
   ReportError(358, std::string("Error during evaluation: ") + Reason + " [Evaluate/Engine]");
 }
 
+// A number item's value: its double, or the whole number it holds exactly.
+void SetNum(Item& It, double V) {
+  It.num = V;
+  It.exact = false;
+}
+void SetWhole(Item& It, int64_t V) {
+  It.num = static_cast<double>(V);
+  It.whole = V;
+  It.exact = true;
+}
+// The value in extended precision, which holds a 64-bit whole number and a double exactly (on
+// this platform's 80-bit or 128-bit long double).
+long double Value(const Item& It) { return It.exact ? static_cast<long double>(It.whole) : It.num; }
+
+// A := the result of an operation on A and B: the whole number R when both are exact, the
+// operation did not overflow and R lies within -(2^63 - 1) .. 2^63 - 1 (the range every exact
+// number keeps, so that negation is safe); else Fallback, computed in extended precision.
+void SetResult(Item& A, const Item& B, bool Overflow, int64_t R, long double Fallback) {
+  if (A.exact && B.exact && !Overflow && R != INT64_MIN)
+    SetWhole(A, R);
+  else
+    SetNum(A, Narrow(Fallback));
+}
+
 struct Machine {
   char* pool;
   uint32_t size;     // usable bytes; pool[size] exists and only ever holds a NUL
@@ -65,15 +89,22 @@ struct Machine {
   double PopNum() { return st[--sp].num; }
   int32_t PopLog() { return st[--sp].log; }
 
+  Item PopItem() { return st[--sp]; }
+
   void PushNum(double V) {
     Item& it = st[sp++];
     it.type = 'N';
-    it.num = V;
+    SetNum(it, V);
+  }
+  void PushWhole(int64_t V) {
+    Item& it = st[sp++];
+    it.type = 'N';
+    SetWhole(it, V);
   }
   void PushDate(double V) {
     Item& it = st[sp++];
     it.type = 'D';
-    it.num = V;
+    SetNum(it, V);
   }
   void PushLog(bool V) {
     Item& it = st[sp++];
@@ -118,6 +149,15 @@ struct Machine {
 
 // The bytes of a field in the current record of its area, or null when the field reads as blank
 // (no such area or field any more, a table without records, end of file with BlankFieldsAtEof).
+// The number a field or VAL reads from a text: digit by digit when it is a whole number.
+void PushNumberText(Machine& M, const char* Text, size_t Length) {
+  int64_t whole = 0;
+  if (expr::WholeOfText(Text, Length, whole))
+    M.PushWhole(whole);
+  else
+    M.PushNum(expr::TextToNumber(Text, Length));
+}
+
 const char* FieldBytes(const Instr& In, uint32_t& Width, bool (*TypeFits)(char)) {
   const WorkArea* area = In.area == 0 ? CurrentWorkArea() : GetWorkArea(In.area);
   if (area == nullptr) return nullptr;
@@ -238,14 +278,22 @@ void Run(CompiledExpr& E, Machine& M) {
         M.PushText(c.data(), static_cast<uint32_t>(c.size()));
         break;
       }
-      case Op::PushNumber: M.PushNum(in->number); break;
+      case Op::PushNumber:
+        if (in->exact)
+          M.PushWhole(in->whole);
+        else
+          M.PushNum(in->number);
+        break;
       case Op::PushLogical: M.PushLog(in->number != 0); break;
 
       case Op::FieldC: FetchC(M, *in); break;
       case Op::FieldN: {
         uint32_t w = 0;
         const char* src = FieldBytes(*in, w, &NumberType);
-        M.PushNum(src == nullptr ? 0 : expr::TextToNumber(src, w));
+        if (src == nullptr)
+          M.PushWhole(0);
+        else
+          PushNumberText(M, src, w);
         break;
       }
       case Op::FieldD: {
@@ -265,37 +313,47 @@ void Run(CompiledExpr& E, Machine& M) {
 
       // Numbers and dates, computed in extended precision.
       case Op::AddNN: case Op::AddND: case Op::AddDN: {
-        const long double b = M.PopNum();
+        const Item b = M.PopItem();
         Item& a = M.Top();
-        a.num = Narrow(a.num + b);
+        int64_t r = 0;
+        const bool overflow = __builtin_add_overflow(a.whole, b.whole, &r);
+        SetResult(a, b, overflow, r, Value(a) + Value(b));
         if (in->op != Op::AddNN) a.type = 'D';
         break;
       }
       case Op::SubNN: case Op::SubDN: case Op::SubDD: {
-        const long double b = M.PopNum();
+        const Item b = M.PopItem();
         Item& a = M.Top();
-        a.num = Narrow(a.num - b);
+        int64_t r = 0;
+        const bool overflow = __builtin_sub_overflow(a.whole, b.whole, &r);
+        SetResult(a, b, overflow, r, Value(a) - Value(b));
         a.type = in->op == Op::SubDN ? 'D' : 'N';
         break;
       }
       case Op::Mul: {
-        const long double b = M.PopNum();
-        M.Top().num = Narrow(M.Top().num * b);
+        const Item b = M.PopItem();
+        Item& a = M.Top();
+        int64_t r = 0;
+        const bool overflow = __builtin_mul_overflow(a.whole, b.whole, &r);
+        SetResult(a, b, overflow, r, Value(a) * Value(b));
         break;
       }
       case Op::Div: {
-        const long double b = M.PopNum();
-        if (b == 0) {
+        const Item b = M.PopItem();
+        Item& a = M.Top();
+        if (Value(b) == 0) {
           EvaluationError("Divide by 0");
-          M.Top().num = 1e250;
+          SetNum(a, 1e250);
+        } else if (a.exact && b.exact && a.whole % b.whole == 0) {
+          SetWhole(a, a.whole / b.whole);
         } else {
-          M.Top().num = Narrow(M.Top().num / b);
+          SetNum(a, Narrow(Value(a) / Value(b)));
         }
         break;
       }
       case Op::Pow: {
         const long double b = M.PopNum();
-        const long double a = M.Top().num;
+        const long double a = Value(M.Top());
         double r;
         if (a > 0) {
           r = Narrow(std::pow(a, b));
@@ -312,23 +370,34 @@ void Run(CompiledExpr& E, Machine& M) {
           EvaluationError("Power of a negative number with a fractional exponent");
           r = 0;
         }
-        M.Top().num = r;
+        SetNum(M.Top(), r);
         break;
       }
-      case Op::Neg: M.Top().num = -M.Top().num; break;
+      case Op::Neg: {
+        Item& a = M.Top();
+        if (a.exact)
+          SetWhole(a, -a.whole);
+        else
+          SetNum(a, -a.num);
+        break;
+      }
 
       // Comparisons.
       case Op::EqN: case Op::NeN: case Op::LtN: case Op::GtN: case Op::LeN: case Op::GeN: {
-        const double b = M.PopNum();
-        const double a = M.PopNum();
+        // Whole numbers digit by digit, anything else in extended precision: exact either way.
+        const Item bi = M.PopItem();
+        const Item ai = M.PopItem();
+        const bool whole = ai.exact && bi.exact;
+        const long double a = whole ? 0 : Value(ai), b = whole ? 0 : Value(bi);
+        const int64_t wa = ai.whole, wb = bi.whole;
         bool r = false;
         switch (in->op) {
-          case Op::EqN: r = a == b; break;
-          case Op::NeN: r = a != b; break;
-          case Op::LtN: r = a < b; break;
-          case Op::GtN: r = a > b; break;
-          case Op::LeN: r = a <= b; break;
-          default: r = a >= b; break;
+          case Op::EqN: r = whole ? wa == wb : a == b; break;
+          case Op::NeN: r = whole ? wa != wb : a != b; break;
+          case Op::LtN: r = whole ? wa < wb : a < b; break;
+          case Op::GtN: r = whole ? wa > wb : a > b; break;
+          case Op::LeN: r = whole ? wa <= wb : a <= b; break;
+          default: r = whole ? wa >= wb : a >= b; break;
         }
         M.PushLog(r);
         break;
@@ -394,8 +463,17 @@ void Run(CompiledExpr& E, Machine& M) {
       }
 
       // Functions.
-      case Op::Abs: M.Top().num = std::fabs(M.Top().num); break;
-      case Op::Int: M.Top().num = std::trunc(M.Top().num); break;
+      case Op::Abs: {
+        Item& a = M.Top();
+        if (a.exact)
+          SetWhole(a, a.whole < 0 ? -a.whole : a.whole);
+        else
+          SetNum(a, std::fabs(a.num));
+        break;
+      }
+      case Op::Int:
+        if (!M.Top().exact) SetNum(M.Top(), std::trunc(M.Top().num));
+        break;
       case Op::Asc: {
         const Item a = M.PopText();
         M.PushNum(a.len == 0 ? 0 : static_cast<unsigned char>(M.Text(a)[0]));
@@ -410,7 +488,7 @@ void Run(CompiledExpr& E, Machine& M) {
         const Item a = M.PopText();
         uint32_t n = a.len;
         while (n > 0 && M.Text(a)[n - 1] == ' ') --n;
-        M.PushNum(expr::TextToNumber(M.Text(a), n));
+        PushNumberText(M, M.Text(a), n);
         break;
       }
       case Op::At: {
@@ -544,34 +622,43 @@ void Run(CompiledExpr& E, Machine& M) {
         break;
       }
       case Op::Max: case Op::Min: {
-        const double b = M.PopNum();
+        const Item b = M.PopItem();
         Item& a = M.Top();
-        const bool first = in->op == Op::Max ? a.num > b : a.num < b;
-        if (!first) a.num = b;
+        const bool whole = a.exact && b.exact;
+        const bool greater = whole ? a.whole > b.whole : Value(a) > Value(b);
+        const bool smaller = whole ? a.whole < b.whole : Value(a) < Value(b);
+        const bool first = in->op == Op::Max ? greater : smaller;
+        if (!first) a = b;
         break;
       }
       case Op::Mod: {
-        const int64_t b = Count(M.PopNum());
-        const int64_t a = Count(M.Top().num);
+        const Item bi = M.PopItem();
+        Item& ai = M.Top();
+        const int64_t b = bi.exact ? bi.whole : Count(bi.num);
+        const int64_t a = ai.exact ? ai.whole : Count(ai.num);
         if (b == 0) {
           EvaluationError("Divide by 0");
-          M.Top().num = 1e250;
+          SetNum(ai, 1e250);
+        } else if (b == -1) {
+          SetWhole(ai, 0);
         } else {
-          M.Top().num = b == -1 ? 0.0 : static_cast<double>(a % b);
+          SetWhole(ai, a % b);
         }
         break;
       }
       case Op::Round: {
         const int64_t n = Count(M.PopNum());
-        M.Top().num = expr::RoundDecimal(M.Top().num, n);
+        if (!M.Top().exact) SetNum(M.Top(), expr::RoundDecimal(M.Top().num, n));
         break;
       }
       case Op::Str: {
         int64_t decimals = 0, length = 10;
         if (in->argc >= 3) decimals = Count(M.PopNum());
         if (in->argc >= 2) length = Count(M.PopNum());
-        const double x = M.PopNum();
-        M.PushText(buf, static_cast<uint32_t>(expr::FormatStr(x, length, decimals, buf)));
+        const Item x = M.PopItem();
+        const size_t n = x.exact ? expr::FormatStrWhole(x.whole, length, decimals, buf)
+                                 : expr::FormatStr(x.num, length, decimals, buf);
+        M.PushText(buf, static_cast<uint32_t>(n));
         break;
       }
       case Op::Recno: {
@@ -605,7 +692,7 @@ void Run(CompiledExpr& E, Machine& M) {
           }
         }
         a.type = 'N';
-        a.num = r;
+        SetNum(a, r);
         break;
       }
       case Op::Dtos: {

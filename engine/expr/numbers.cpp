@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "engine/util/texts.h"
+
 namespace morvane::expr {
 
 int64_t ToInteger(double X) {
@@ -17,79 +19,51 @@ int64_t ToInteger(double X) {
 double RoundDecimal(double X, int64_t Decimals) {
   if (!std::isfinite(X) || X == 0) return X;
   if (Decimals < 0) Decimals = 0;
-  if (Decimals > 400) return X;  // beyond the last decimal a double can hold
-  // The shortest text that reads back as X: "d.ddde[+-]x".
-  char text[64];
-  const auto written = std::to_chars(text, text + sizeof text, std::fabs(X),
-                                     std::chars_format::scientific);
-  if (written.ec != std::errc()) return X;
-  char digits[40];
-  size_t count = 0;
-  const char* p = text;
-  for (; p < written.ptr && *p != 'e'; ++p) {
-    if (*p != '.' && count < sizeof digits) digits[count++] = *p;
-  }
-  int exponent = 0;
-  std::from_chars(p + 1 + (p[1] == '+'), written.ptr, exponent);
-
-  const int64_t keep = exponent + 1 + Decimals;  // digits that stay
-  if (keep >= static_cast<int64_t>(count)) return X;
-  if (keep < 0) return 0;
-  const bool up = digits[keep] >= '5';
-  count = static_cast<size_t>(keep);
-  if (up) {
-    size_t i = count;
-    while (i > 0 && digits[i - 1] == '9') digits[--i] = '0';
-    if (i > 0) {
-      ++digits[i - 1];
-    } else {  // every digit carried (or none was kept): one more leading digit
-      std::memmove(digits + 1, digits, count);
-      digits[0] = '1';
-      ++count;
-      ++exponent;
-    }
-  }
-  if (count == 0) return 0;
-  // digits[0] "." digits[1..] "e" exponent
-  char out[64];
-  size_t n = 0;
-  out[n++] = digits[0];
-  out[n++] = '.';
-  for (size_t i = 1; i < count; ++i) out[n++] = digits[i];
-  out[n++] = 'e';
-  n = static_cast<size_t>(std::to_chars(out + n, out + sizeof out, exponent).ptr - out);
+  if (Decimals > kMaxFixedDecimals) return X;  // beyond the last decimal a double can hold
+  char text[kFixedTextCapacity];
+  const size_t n = FixedDecimalText(X, static_cast<int>(Decimals), text);
   double value = 0;
-  std::from_chars(out, out + n, value);
-  return X < 0 ? -value : value;
+  std::from_chars(text, text + n, value);
+  return value;
 }
 
-size_t FormatStr(double X, int64_t Length, int64_t Decimals, char* Out) {
+namespace {
+
+// Text (a number's fixed-point text) right-aligned in Length characters of Out, or Length "*".
+size_t LayOut(const char* Text, size_t N, bool Fits, int64_t Length, char* Out) {
   const size_t length = static_cast<size_t>(Length < 0 ? 0 : Length > 255 ? 255 : Length);
-  const int decimals = static_cast<int>(Decimals < 0 ? 0 : Decimals > 255 ? 255 : Decimals);
-  char text[400];
-  bool fits = std::isfinite(X);
-  size_t n = 0;
-  if (fits) {
-    // Rounded as ROUND rounds (half away from zero on the decimal text), then written out.
-    const double rounded = RoundDecimal(X, decimals);
-    const auto r = std::to_chars(text, text + sizeof text, rounded, std::chars_format::fixed, decimals);
-    fits = r.ec == std::errc();
-    n = fits ? static_cast<size_t>(r.ptr - text) : 0;
-  }
-  if (fits && text[0] == '-') {
-    // "-0" and "-0.00" are zero: no sign.
-    bool zero = true;
-    for (size_t i = 1; i < n && zero; ++i) zero = text[i] == '0' || text[i] == '.';
-    if (zero) std::memmove(text, text + 1, --n);
-  }
-  if (!fits || n > length) {
+  if (!Fits || N > length) {
     std::memset(Out, '*', length);
     return length;
   }
-  const size_t pad = length - n;
+  const size_t pad = length - N;
   std::memset(Out, ' ', pad);
-  std::memcpy(Out + pad, text, n);
+  std::memcpy(Out + pad, Text, N);
   return length;
+}
+
+int StrDecimals(int64_t Decimals) {
+  return static_cast<int>(Decimals < 0 ? 0 : Decimals > 255 ? 255 : Decimals);
+}
+
+}  // namespace
+
+size_t FormatStr(double X, int64_t Length, int64_t Decimals, char* Out) {
+  char text[kFixedTextCapacity];
+  const size_t n = FixedDecimalText(X, StrDecimals(Decimals), text);
+  return LayOut(text, n, std::isfinite(X), Length, Out);
+}
+
+size_t FormatStrWhole(int64_t X, int64_t Length, int64_t Decimals, char* Out) {
+  char text[300];
+  size_t n = static_cast<size_t>(std::to_chars(text, text + 24, X).ptr - text);
+  const int decimals = StrDecimals(Decimals);
+  if (decimals > 0) {
+    text[n++] = '.';
+    std::memset(text + n, '0', static_cast<size_t>(decimals));
+    n += static_cast<size_t>(decimals);
+  }
+  return LayOut(text, n, true, Length, Out);
 }
 
 void Soundex(const char* Text, size_t Length, char* Out) {

@@ -20,6 +20,8 @@ double RoundDecimal(double X, int64_t Decimals);
 // taken as 0..255, Decimals as 0..255 (negative values as 0). Writes into Out (256 bytes) and
 // returns the length.
 size_t FormatStr(double X, int64_t Length, int64_t Decimals, char* Out);
+// STR of a whole number known exactly (every digit, also beyond the 15 to 17 a double holds).
+size_t FormatStrWhole(int64_t X, int64_t Length, int64_t Decimals, char* Out);
 
 // SOUNDEX of the first min(Length, 100) characters: 4 characters into Out.
 void Soundex(const char* Text, size_t Length, char* Out);

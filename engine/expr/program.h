@@ -37,12 +37,19 @@ struct Instr {
   int32_t field = 0;       // field fetch: field number (1-based)
   int32_t area = 0;        // field fetch: work area number, 0 = the area current at evaluation
   double number = 0;       // PushNumber; PushLogical: 1 or 0
+  int64_t whole = 0;       // PushNumber: the number digit by digit, when exact
+  bool exact = false;      // PushNumber: a whole number held in whole
   uint32_t constant = 0;   // PushText: index into Program::constants
 };
 
 // A work-stack item. Texts live in the working pool (offset, length; NUL-terminated there).
+// A whole number known digit by digit (from a wide field, a literal, exact arithmetic on such
+// numbers) is also held in `whole`, so that numbers beyond the 2^53 a double counts exactly are
+// compared, keyed and written with every digit; num is then the nearest double.
 struct Item {
   double num = 0;          // N and D values (dates as Julian day numbers, 1e100 = empty)
+  int64_t whole = 0;       // N: the value when exact
+  bool exact = false;      // N: whole holds the value exactly
   int32_t log = 0;         // L values, 1 or 0
   uint32_t off = 0;        // C and M: offset of the text in the pool
   uint32_t len = 0;        // C and M: length of the text

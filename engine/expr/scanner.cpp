@@ -127,6 +127,31 @@ double TextToNumber(const char* Text, size_t Length) {
   return value;
 }
 
+bool WholeOfText(const char* Text, size_t Length, int64_t& Value) {
+  size_t i = 0;
+  while (i < Length && Text[i] == ' ') ++i;
+  bool negative = false;
+  if (i < Length && (Text[i] == '+' || Text[i] == '-')) negative = Text[i++] == '-';
+  uint64_t magnitude = 0;
+  size_t digits = 0;
+  for (; i < Length && IsDigit(Text[i]); ++i, ++digits) {
+    const unsigned d = static_cast<unsigned>(Text[i] - '0');
+    if (magnitude > (static_cast<uint64_t>(INT64_MAX) - d) / 10) return false;
+    magnitude = magnitude * 10 + d;
+  }
+  if (digits == 0) return false;
+  if (i < Length && Text[i] == '.') {  // a fraction of zeros keeps the number whole
+    for (++i; i < Length && IsDigit(Text[i]); ++i)
+      if (Text[i] != '0') return false;
+  }
+  if (i + 1 < Length && (Text[i] == 'E' || Text[i] == 'e')) {
+    const size_t j = i + 1 + ((Text[i + 1] == '+' || Text[i + 1] == '-') ? 1 : 0);
+    if (j < Length && IsDigit(Text[j])) return false;  // an exponent: not digit by digit
+  }
+  Value = negative ? -static_cast<int64_t>(magnitude) : static_cast<int64_t>(magnitude);
+  return true;
+}
+
 Scanner::Scanner(std::string_view Text, std::vector<std::string>& Constants)
     : constants_(Constants) {
   size_t end = Text.find('\0');
@@ -176,6 +201,7 @@ Token Scanner::Next() {
     }
     t.kind = Tok::Number;
     t.number = TextToNumber(text_.data() + start, std::min(pos_ - start, kWordLimit));
+    t.exact = WholeOfText(text_.data() + start, std::min(pos_ - start, kWordLimit), t.whole);
     NonField();
     return t;
   }
@@ -279,6 +305,16 @@ Token Scanner::Word() {
   const Keyword* k = FindKeyword(word);
   if (k == nullptr) {
     t.kind = Tok::Error;
+    const std::string quoted = "\"" + word + "\"";
+    if (split == std::string::npos && word.find('.') != std::string::npos)
+      unknown_ = quoted + " is not a field, function or keyword (.AND., .OR., .NOT., .T. and "
+                          ".F. need blanks or parentheses around them)";
+    else if (call)
+      unknown_ = quoted + " is not a function";
+    else if (split != std::string::npos)
+      unknown_ = quoted + " is not a field of an open work area";
+    else
+      unknown_ = quoted + " is not a field of the table";
     return t;
   }
   pool_ += k->poolIncrement;

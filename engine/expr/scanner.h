@@ -39,6 +39,8 @@ struct Token {
   int32_t area = 0;         // Field: 0 without an alias, else the alias's area
   uint16_t width = 0;       // Field: width
   double number = 0;        // Number
+  int64_t whole = 0;        // Number: its value, when exact
+  bool exact = false;       // Number: a whole number, every digit held in whole
   uint32_t constant = 0;    // Text
 };
 
@@ -57,6 +59,10 @@ const Keyword* FindKeyword(std::string_view Word);
 // most one point, an optional exponent (E, optional sign, digits); the longest such prefix is
 // the value; nothing usable gives 0. Reads exactly Length bytes (no NUL needed).
 double TextToNumber(const char* Text, size_t Length);
+// The value TextToNumber reads from the same text, as a whole number digit by digit: true when
+// it is one (no fraction other than zeros, no exponent) within -(2^63 - 1) .. 2^63 - 1, so that
+// Value holds every digit, also those beyond the 15 to 17 a double keeps.
+bool WholeOfText(const char* Text, size_t Length, int64_t& Value);
 
 class Scanner {
  public:
@@ -69,6 +75,9 @@ class Scanner {
   // Characters consumed so far (the position the error window is centred on).
   size_t Position() const { return pos_; }
   const std::string& Buffer() const { return text_; }
+
+  // Why the last word scanned was an error token ("\"FOO\" is no function"); empty when none was.
+  const std::string& UnknownWord() const { return unknown_; }
 
   uint8_t LengthAcc() const { return lengthAcc_; }
   uint8_t DecimalsAcc() const { return decimalsAcc_; }
@@ -84,6 +93,7 @@ class Scanner {
   uint8_t lengthAcc_ = 0;
   uint8_t decimalsAcc_ = 19;  // 19 = not set
   uint32_t pool_ = 0;
+  std::string unknown_;
 };
 
 }  // namespace morvane::expr

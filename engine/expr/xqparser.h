@@ -74,6 +74,14 @@ int CheckCondition(std::string_view Text);
 
 // Typed views of the last result (for callers that know the result type).
 inline double ResultNumber(const CompiledExpr* E) { return *static_cast<const double*>(E->ResultPointer); }
+// For an N result: true when the last value is a whole number known digit by digit (a wide
+// field, a literal, exact arithmetic on such numbers), with Value every digit of it; false when
+// only ResultNumber's double is known.
+inline bool ResultWhole(const CompiledExpr* E, int64_t& Value) {
+  if (E->ResultType != 'N' || E->Code.stack.empty() || !E->Code.stack[0].exact) return false;
+  Value = E->Code.stack[0].whole;
+  return true;
+}
 inline bool ResultLogical(const CompiledExpr* E) { return *static_cast<const int32_t*>(E->ResultPointer) != 0; }
 inline std::string_view ResultText(const CompiledExpr* E) {
   return {static_cast<const char*>(E->ResultPointer), E->ResultTextLength};

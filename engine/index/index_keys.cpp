@@ -1,12 +1,10 @@
 // Key building: the key of the current record for a tag (from its key expression, in the tag's
 // encoding), the key of a search text, and the FOR test.
 #include <algorithm>
-#include <array>
-#include <cstdio>
+#include <charconv>
 #include <cstring>
 
 #include "engine/expr/julian.h"
-#include "engine/expr/numbers.h"
 #include "engine/index/index_internal.h"
 #include "engine/util/dates.h"
 #include "engine/util/texts.h"
@@ -16,13 +14,24 @@ namespace morvane::ndx {
 
 namespace {
 
-// The number in fixed-point notation with Decimals decimals, rounded half away from zero.
-void NumberKey(double Value, int Decimals, uint8_t* Out) {
-  std::array<char, 700> text{};
-  const double rounded = expr::RoundDecimal(Value, Decimals);
-  const int n = std::snprintf(text.data(), text.size(), "%.*f", std::min(Decimals, 255), rounded);
-  const size_t length = n < 0 ? 0 : std::min(static_cast<size_t>(n), text.size() - 1);
-  mdx::EncodeDecimal(std::string_view(text.data(), length), Decimals, Out);
+// The key of an N expression's last value: the number in fixed-point notation with Decimals
+// decimals, rounded half away from zero; a whole number known digit by digit keeps every digit
+// (the decimal form holds 20).
+void NumberKey(const CompiledExpr* E, int Decimals, uint8_t* Out) {
+  char text[kFixedTextCapacity];
+  size_t length = 0;
+  int64_t whole = 0;
+  if (ResultWhole(E, whole) && Decimals < 255) {
+    length = static_cast<size_t>(std::to_chars(text, text + 24, whole).ptr - text);
+    if (Decimals > 0) {
+      text[length++] = '.';
+      std::memset(text + length, '0', static_cast<size_t>(Decimals));
+      length += static_cast<size_t>(Decimals);
+    }
+  } else {
+    length = FixedDecimalText(ResultNumber(E), std::min(Decimals, 255), text);
+  }
+  mdx::EncodeDecimal(std::string_view(text, length), Decimals, Out);
 }
 
 }  // namespace
@@ -44,7 +53,7 @@ void BuildKey(const WorkArea& A, IndexTag& T, uint8_t* Out) {
       break;
     }
     case mdx::KeyKind::Decimal:
-      NumberKey(ResultNumber(T.KeyExpr), T.Decimals, Out);
+      NumberKey(T.KeyExpr, T.Decimals, Out);
       break;
     case mdx::KeyKind::Double: {
       const double d = ResultNumber(T.KeyExpr);

@@ -123,6 +123,14 @@ constexpr ErrorEntry kErrorTable[] = {
     {243, "TimeDiff result negative"},
     {254, "Morvane internal error"},
     {266, "Invalid size"},
+    // The expression language's codes: their details carry the message and the part of the
+    // expression at fault; these texts say what kind of error it is.
+    {351, "Error in expression"},
+    {354, "Working pool overflow"},
+    {356, "Unknown data type in expression"},
+    {358, "Error during evaluation"},
+    {359, "Empty condition"},
+    {362, "Condition is not logical"},
     {1003, "Invalid memo address"},
     {1004, "Disk full"},
     {1005, "Memo file write error"},

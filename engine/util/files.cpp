@@ -72,6 +72,16 @@ std::string DefaultExtension(const std::string& Path, const std::string& Ext) {
 
 std::string ForceExtension(const std::string& Path, const std::string& Ext) {
   const PathParts parts = SplitPath(Path);
+  // A file beside a table takes the letter case of the table's own extension (Memos.dbf gets
+  // Memos.dbt, T.DBF gets T.DBT), as programs that look for it by exact name expect.
+  bool letters = false, upper = true;
+  for (char c : parts.Ext) {
+    if (platform::codepage::LowerAnsi(c) != c) letters = true;
+    else if (platform::codepage::UpperAnsi(c) != c) letters = true, upper = false;
+  }
+  if (letters)
+    return parts.Dir + parts.Name + "." +
+           (upper ? platform::codepage::UpperAnsi(Ext) : platform::codepage::LowerAnsi(Ext));
   return parts.Dir + parts.Name + "." + AddedExtension(parts.Name, Ext);
 }
 

@@ -22,7 +22,9 @@ PathParts SplitPath(const std::string& Path);
 // without trailing blanks + "." + Ext. The added extension is lower-cased when the file name has
 // no upper-case letter.
 std::string DefaultExtension(const std::string& Path, const std::string& Ext);
-// Path with its extension replaced by "." + Ext (added when there is none), cased as above.
+// Path with its extension replaced by "." + Ext (added when there is none). The new extension
+// takes the letter case of the old one (upper case when its letters are all upper case, else
+// lower case); without an old extension with letters it is cased as above.
 std::string ForceExtension(const std::string& Path, const std::string& Ext);
 // Path without its extension.
 std::string RemoveExtension(const std::string& Path);

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 #include "engine/util/startup.h"
@@ -32,63 +33,6 @@ bool ParseWholeInteger(std::string_view text, int64_t lo, int64_t hi, int64_t& v
   return true;
 }
 
-
-// X in fixed notation with exactly `decimals` decimals, rounded half away from zero on the
-// shortest decimal form of X (so 2.675 gives 2.68, 0.125 gives 0.13 and 1e35 is a 1 with 35
-// zeros, as typed). A value that rounds to zero has no sign.
-std::string FixedDecimals(double x, int decimals) {
-  char buffer[64];
-  const auto result =
-      std::to_chars(buffer, buffer + sizeof buffer, x, std::chars_format::scientific);
-  if (result.ec != std::errc()) return "0";
-  // buffer holds [-]d[.ddd]e(+|-)xx: the significant digits and the power of ten of the first.
-  std::string_view form(buffer, static_cast<size_t>(result.ptr - buffer));
-  const bool negative = !form.empty() && form[0] == '-';
-  if (negative) form.remove_prefix(1);
-  const size_t e = form.find('e');
-  std::string significant;
-  for (char c : form.substr(0, e)) {
-    if (c != '.') significant += c;
-  }
-  int exponent = 0;
-  std::from_chars(form.data() + e + 1 + (form[e + 1] == '+' ? 1 : 0), form.data() + form.size(),
-                  exponent);
-  // Digits of the whole part and of the fraction.
-  std::string whole, frac;
-  if (exponent >= 0) {
-    const size_t wholeCount = static_cast<size_t>(exponent) + 1;
-    if (significant.size() <= wholeCount) {
-      whole = significant + std::string(wholeCount - significant.size(), '0');
-    } else {
-      whole = significant.substr(0, wholeCount);
-      frac = significant.substr(wholeCount);
-    }
-  } else {
-    whole = "0";
-    frac = std::string(static_cast<size_t>(-exponent - 1), '0') + significant;
-  }
-  bool carry = false;
-  if (frac.size() > static_cast<size_t>(decimals)) {
-    carry = frac[static_cast<size_t>(decimals)] >= '5';
-    frac.resize(static_cast<size_t>(decimals));
-  }
-  frac.resize(static_cast<size_t>(decimals), '0');
-  std::string number = whole + frac;  // all digits, the point left out
-  for (size_t i = number.size(); carry && i > 0; --i) {
-    if (number[i - 1] == '9') {
-      number[i - 1] = '0';
-    } else {
-      ++number[i - 1];
-      carry = false;
-    }
-  }
-  if (carry) number.insert(0, 1, '1');
-  const size_t wholeDigits = number.size() - static_cast<size_t>(decimals);
-  std::string out = number.substr(0, wholeDigits);
-  if (decimals > 0) out += "." + number.substr(wholeDigits);
-  if (negative && out.find_first_not_of("0.") != std::string::npos) out.insert(0, 1, '-');
-  return out;
-}
 
 }  // namespace
 
@@ -183,12 +127,63 @@ std::string IntToTextWidth(int64_t N, int Width) {
   return digits;
 }
 
+size_t FixedDecimalText(double X, int Decimals, char* Out) {
+  if (!std::isfinite(X)) return 0;
+  Decimals = std::clamp(Decimals, 0, kMaxFixedDecimals);
+  // The shortest text that reads back as |X|: "d[.ddd]e(+|-)xx", at most 17 digits.
+  char form[40];
+  const auto written = std::to_chars(form, form + sizeof form, std::fabs(X),
+                                     std::chars_format::scientific);
+  char digits[24];  // the significant digits; digits[i] is the digit of 10^(exponent - i)
+  int count = 0;
+  const char* p = form;
+  for (; p < written.ptr && *p != 'e'; ++p) {
+    if (*p != '.') digits[count++] = *p;
+  }
+  int exponent = 0;
+  std::from_chars(p + 1 + (p[1] == '+' ? 1 : 0), written.ptr, exponent);
+  // Keep the digits down to the last decimal; the first digit dropped rounds up from 5.
+  const int keep = exponent + 1 + Decimals;
+  if (keep < count) {
+    const bool up = keep >= 0 && digits[keep] >= '5';
+    count = keep < 0 ? 0 : keep;
+    if (up) {
+      int i = count;
+      while (i > 0 && digits[i - 1] == '9') digits[--i] = '0';
+      if (i > 0) {
+        ++digits[i - 1];
+      } else {  // every kept digit carried, or none was kept: a new leading 1
+        std::memmove(digits + 1, digits, static_cast<size_t>(count));
+        digits[0] = '1';
+        ++count;
+        ++exponent;
+      }
+    }
+  }
+  auto digitAt = [&](int i) { return i >= 0 && i < count ? digits[i] : '0'; };
+  bool zero = true;
+  for (int i = 0; i < count; ++i) zero &= digits[i] == '0';
+  size_t n = 0;
+  if (X < 0 && !zero) Out[n++] = '-';
+  if (exponent < 0) {
+    Out[n++] = '0';
+  } else {
+    for (int i = 0; i <= exponent; ++i) Out[n++] = digitAt(i);
+  }
+  if (Decimals > 0) {
+    Out[n++] = '.';
+    for (int j = 0; j < Decimals; ++j) Out[n++] = digitAt(exponent + 1 + j);
+  }
+  return n;
+}
+
 std::string NumberToText(int Width, int Decimals, double X) {
   if (Decimals < 0) Decimals = 0;
   if (Decimals > 30) Decimals = 30;
   std::string text;
   if (std::isfinite(X)) {
-    text = FixedDecimals(X, Decimals);
+    char fixed[kFixedTextCapacity];
+    text.assign(fixed, FixedDecimalText(X, Decimals, fixed));
   } else {
     text = std::isnan(X) ? "NAN" : (X > 0 ? "INF" : "-INF");
   }
@@ -287,6 +282,80 @@ int32_t TextToInt32(std::string_view Text) {
     return 0;
   }
   return static_cast<int32_t>(value);
+}
+
+bool IsCleanNumberText(std::string_view Text, bool Grouping) {
+  const char decimal = Settings.DecimalSeparator;
+  const char thousands = decimal == '.' ? ',' : '.';
+  size_t i = 0, n = Text.size();
+  while (i < n && IsBlankCode(Text[i])) ++i;
+  while (n > i && IsBlankCode(Text[n - 1])) --n;
+  if (i == n) return true;
+  if (Text[i] == '-' || Text[i] == '+') ++i;
+  if (Grouping && i < n && Text[i] == '$') ++i;
+  size_t digits = 0;  // in the whole part
+  size_t group = 0;   // digits since the last thousands separator
+  bool grouped = false;
+  for (; i < n && Text[i] != decimal; ++i) {
+    if (IsDigit(Text[i])) {
+      ++digits;
+      ++group;
+    } else if (Grouping && Text[i] == thousands && group > 0 && (!grouped || group == 3)) {
+      grouped = true;
+      group = 0;
+    } else {
+      return false;
+    }
+  }
+  if (grouped && group != 3) return false;
+  if (i < n) {  // the decimal separator and the fraction's digits
+    for (++i; i < n; ++i, ++digits) {
+      if (!IsDigit(Text[i])) return false;
+    }
+  }
+  return digits > 0;
+}
+
+std::string WholeNumberText(std::string_view Text) {
+  std::string t(Text);
+  CleanNumberText(t);
+  const bool negative = !t.empty() && t[0] == '-';
+  std::string_view v(t);
+  if (negative) v.remove_prefix(1);
+  const size_t point = v.find('.');
+  std::string_view whole = v.substr(0, point);
+  const std::string_view fraction = point == std::string_view::npos ? "" : v.substr(point + 1);
+  const bool valid = !v.empty() && std::all_of(whole.begin(), whole.end(), IsDigit) &&
+                     std::all_of(fraction.begin(), fraction.end(), IsDigit);
+  if (!valid) return "0";
+  while (whole.size() > 1 && whole[0] == '0') whole.remove_prefix(1);
+  std::string digits(whole.empty() ? "0" : whole);
+  if (!fraction.empty() && fraction[0] >= '5') {  // half away from zero on the text
+    size_t i = digits.size();
+    while (i > 0 && digits[i - 1] == '9') digits[--i] = '0';
+    if (i > 0) ++digits[i - 1];
+    else digits.insert(0, 1, '1');
+  }
+  if (negative && digits != "0") digits.insert(0, 1, '-');
+  return digits;
+}
+
+bool TextToWhole(std::string_view Text, int64_t& Value) {
+  const std::string digits = WholeNumberText(Text);
+  const bool negative = digits[0] == '-';
+  uint64_t magnitude = 0;
+  bool fits = true;
+  for (size_t i = negative ? 1 : 0; i < digits.size(); ++i) {
+    const unsigned d = static_cast<unsigned>(digits[i] - '0');
+    if (magnitude > (static_cast<uint64_t>(INT64_MAX) - d) / 10) {
+      fits = false;
+      magnitude = static_cast<uint64_t>(INT64_MAX);
+      break;
+    }
+    magnitude = magnitude * 10 + d;
+  }
+  Value = negative ? -static_cast<int64_t>(magnitude) : static_cast<int64_t>(magnitude);
+  return fits;
 }
 
 int16_t TextToInt16(std::string_view Text) {

@@ -75,34 +75,94 @@ TEST_F(ImportTest, LinesOfTheFormat) {
 }
 
 TEST_F(ImportTest, ValuesAreStoredByFieldType) {
+  // Each value goes once through the batched appends (the table exclusive) and once through
+  // Append (flushing after every write); both store the same bytes and count the same values as
+  // stored otherwise than they read.
   const struct {
     char type;
     int width, decimals;
     std::string value, stored;
+    bool failed = false;
   } cases[] = {
       {'N', 9, 0, "\"1,234,567\"", "  1234567"},
       {'N', 9, 0, "$42", "       42"},
-      {'N', 9, 0, "+17.9", "       17"},  // the whole part
-      {'N', 9, 0, "abc", "        0"},
+      {'N', 9, 0, "+17.9", "       18"},  // rounded half away from zero
+      {'N', 9, 0, "abc", "        0", true},
+      {'N', 9, 0, "12abc", "       12", true},
       {'N', 9, 2, "\"$1,234.5\"", "  1234.50"},
-      {'N', 4, 0, "123456", "****"},  // too wide for the field
+      {'N', 4, 0, "123456", "****", true},  // too wide for the field
       {'F', 8, 3, "-2.5", "  -2.500"},
+      // Stored values as ROUND gives them.
+      {'N', 5, 0, "2.9", "    3"},
+      {'N', 5, 0, "-2.9", "   -3"},
+      {'N', 5, 0, "0.5", "    1"},
+      {'N', 5, 0, "99999.9", "*****", true},
+      {'N', 8, 2, "1.005", "    1.01"},
+      {'N', 8, 2, "2.675", "    2.68"},
+      {'N', 8, 2, "0.125", "    0.13"},
+      // Wide whole numbers keep every digit, at the limits of their widths.
+      {'N', 10, 0, "9999999999", "9999999999"},
+      {'N', 10, 0, "-999999999", "-999999999"},
+      {'N', 10, 0, "10000000000", "**********", true},
+      {'N', 10, 0, "-1000000000", "**********", true},
+      {'N', 15, 0, "999999999999999", "999999999999999"},
+      {'N', 15, 0, "-99999999999999", "-99999999999999"},
+      {'N', 18, 0, "999999999999999999", "999999999999999999"},
+      {'N', 18, 0, "-99999999999999999", "-99999999999999999"},
+      {'N', 18, 0, "9007199254740993", "  9007199254740993"},
+      {'N', 18, 0, "9007199254740993.5", "  9007199254740994"},
+      {'N', 20, 0, "9223372036854775807", " 9223372036854775807"},
+      {'N', 20, 0, "-9223372036854775807", "-9223372036854775807"},
+      {'N', 20, 0, "9223372036854775808", "********************", true},  // beyond 64 bits
+      {'N', 20, 0, "99999999999999999999", "********************", true},
+      {'F', 19, 0, "9223372036854775807", "9223372036854775807"},
+      {'F', 19, 0, "-922337203685477580", "-922337203685477580"},
+      {'N', 20, 2, "1234567890123456.78", " 1234567890123456.80", true},  // beyond a double
       {'D', 8, 0, "20100704", "20100704"},
       {'D', 8, 0, "07/04/10", "20100704"},  // a date text of the current convention
-      {'D', 8, 0, "nonsense", "        "},
+      {'D', 8, 0, "nonsense", "        ", true},
       {'L', 1, 0, "yes", "T"},
       {'L', 1, 0, "false", "F"},
+      {'L', 1, 0, ".T.", "T"},
+      {'L', 1, 0, "1", "T"},
+      {'L', 1, 0, "perhaps", "F", true},
       {'C', 3, 0, "abcdef", "abc"},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(std::string(1, c.type) + " " + c.value);
-    MakeOpen("t", {Fd("V", c.type, c.width, c.decimals)});
-    Import(c.value + "\n");
-    ExpectNoError();
-    ASSERT_EQ(RecCount(), 1);
-    EXPECT_EQ(Stored(1, "V"), c.stored);
-    CloseArea();
+  for (const bool batched : {true, false}) {
+    DbfSettings.FlushAfterWrite = !batched;
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(batched ? "batched " : "one by one ") + c.type + " " + c.value);
+      MakeOpen("t", {Fd("C", 'C', 1), Fd("V", c.type, c.width, c.decimals)});
+      const DelimitedImportResult r = Import("x," + c.value + "\ny," + c.value + "\n");
+      ExpectNoError();
+      ASSERT_EQ(RecCount(), 2);
+      EXPECT_EQ(Stored(1, "V"), c.stored);
+      EXPECT_EQ(Stored(2, "V"), c.stored);
+      ASSERT_EQ(r.Failed.size(), 2u);
+      EXPECT_EQ(r.Failed[0].Count, 0);
+      EXPECT_EQ(r.Failed[1].Count, c.failed ? 2 : 0);
+      if (c.failed) {
+        EXPECT_EQ(r.Failed[1].FirstLine, 1);
+        EXPECT_EQ(r.Failed[1].FirstValue, c.value[0] == '"' ? c.value.substr(1, c.value.size() - 2)
+                                                             : c.value);
+      }
+      CloseArea();
+    }
   }
+}
+
+TEST_F(ImportTest, ANumberBeyondTheSlotNeverTakesAnotherRecordsText) {
+  // Record 1, written by another program, holds a number no 64-bit slot holds; it is the record
+  // in the buffer when the import starts. An imported number beyond the slot is "*", not it.
+  MakeOpen("t", {Fd("V", 'N', 20)});
+  CloseArea();
+  dbftest::AppendRaw(file("t.dbf"), {" 99999999999999999999"});
+  Use(file("t.dbf") + " EXCLUSIVE", nullptr, 0);
+  DbfSettings.FlushAfterWrite = true;  // Append for every line
+  const DelimitedImportResult r = Import("99999999999999999998\n");
+  ExpectNoError();
+  EXPECT_EQ(r.Failed[0].Count, 1);
+  EXPECT_EQ(Rows(), (V{"99999999999999999999", "********************"}));
 }
 
 TEST_F(ImportTest, AMemoFieldTakesNoValue) {

@@ -111,6 +111,18 @@ TEST_F(LocateTest, LocateValuesSearchesFieldsInTurnAndCanStayPut) {
   ExpectNoError();
 }
 
+TEST_F(LocateTest, LocateValuesComparesWideWholeNumbersDigitByDigit) {
+  // 2^53 and 2^53 + 1 are one double; the stored forms differ in the last digit.
+  CloseArea();
+  MakeOpen("w", {Fd("ID", 'N', 18)});
+  AddRows({{"9007199254740992"}, {"9007199254740993"}, {"2.5"}});
+  EXPECT_TRUE(LocateValues("ID", {"9007199254740993"}, false, true, true));
+  EXPECT_EQ(RecNo(), 2);
+  EXPECT_TRUE(LocateValues("ID", {"3"}, false, true, true));  // 2.5 was stored rounded
+  EXPECT_EQ(RecNo(), 3);
+  ExpectNoError();
+}
+
 TEST_F(LocateTest, PeekReturnsTheBytesAsStored) {
   EXPECT_EQ(Peek(1, 5), "Caf\x82      ");  // OEM, untranslated
   EXPECT_EQ(Peek(2, 4), "    4");

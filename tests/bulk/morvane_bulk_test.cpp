@@ -29,7 +29,7 @@ TEST_F(MorvaneBulkTest, ImportAppendsEveryLineAndSaysSo) {
   WriteFileText(dir_.file("in.csv"), "Ann,1\r\n\"Smith, J\",\"1,234\"\r\n\r\nBob\r\n");
   clitest::RunResult r = Morvane({"import", table(), dir_.file("in.csv")});
   EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(r.out, "appended: 3\nfailed lines: 0\n");
+  EXPECT_EQ(r.out, "appended: 3\nfailed lines: 0\nfailed values: 0\n");
   EXPECT_EQ(r.err, "");  // no terminal: no progress bar
   EXPECT_EQ(Dump(table()), "NAME,QTY,NOTE\r\nAnn,1,\r\n\"Smith, J\",1234,\r\nBob,0,\r\n");
 

@@ -55,7 +55,8 @@ TEST(MorvaneTablesTest, CreateThenInfoInEveryLayout) {
     EXPECT_EQ(info.status, 0) << info.err;
     EXPECT_EQ(info.out, c.header +
                             "record length: 38\nlast update: " + Today() +
-                            "\nproduction index: no\nfields: 4\nNAME C 10 0\nRATE " +
+                            "\nproduction index: no\ncode page: 437 (byte 0x01)\nfields: 4\n"
+                            "NAME C 10 0\nRATE " +
                             c.rateType + " 9 3\nBORN D 8 0\nNOTE M 10 0\n");
   }
 }
@@ -130,8 +131,8 @@ TEST(MorvaneTablesTest, ErrorsTheEngineWay) {
   const std::vector<Case> cases = {
       {{"info", dir.file("none.dbf")}, 2, "Error # 2 (File not found)"},
       {{"dump", dir.file("junk.dbf")}, 210, "Error # 210 (Not a dBASE data file)"},
-      {{"create", dir.file("bad.dbf"), "x,Q,3"}, 211, "Invalid dBASE field definition [CreateDBF]"},
-      {{"create", dir.file("bad.dbf"), "x,C,0"}, 211, "Invalid dBASE field definition [CreateDBF]"},
+      {{"create", dir.file("bad.dbf"), "x,Q,3"}, 64, "x: type Q is not one of C, N, F, D, L, M"},
+      {{"create", dir.file("bad.dbf"), "x,C,0"}, 64, "x C needs a length"},
       {{"create", dir.file("bad.dbf"), "x,C,300"}, 64, "length and decimals must be 0 to 255"},
       {{"create", dir.file("bad.dbf"), "x"}, 64, "a field is NAME,TYPE,LEN,DEC"},
       {{"create", dir.file("bad.dbf")}, 64, "at least one field"},

@@ -48,16 +48,19 @@ TEST(MorvaneCliTest, SettingsFollowTheLocale) {
       {{{"LANG", "de_DE.UTF-8"}},
        "user language: de_DE\ndate convention: 5\ncentury: on\ncentury base: " + base +
            "\nblank date text: \"  .  .    \"\ndecimal separator: \",\"\n"
-           "thousands separator: \".\"\nerror check: on\nraise errors: off\n"},
+           "thousands separator: \".\"\ncommand-line decimal separator: \".\"\n"
+           "error check: on\nraise errors: off\n"},
       {{},
        "user language: en_US\ndate convention: 0\ncentury: on\ncentury base: " + base +
            "\nblank date text: \"  /  /    \"\ndecimal separator: \".\"\n"
-           "thousands separator: \",\"\nerror check: on\nraise errors: off\n"},
+           "thousands separator: \",\"\ncommand-line decimal separator: \".\"\n"
+           "error check: on\nraise errors: off\n"},
       // LC_ALL wins over LANG; the British short date format is day/month/year.
       {{{"LANG", "de_DE.UTF-8"}, {"LC_ALL", "en_GB.UTF-8"}},
        "user language: en_GB\ndate convention: 2\ncentury: on\ncentury base: " + base +
            "\nblank date text: \"  /  /    \"\ndecimal separator: \".\"\n"
-           "thousands separator: \",\"\nerror check: on\nraise errors: off\n"},
+           "thousands separator: \",\"\ncommand-line decimal separator: \".\"\n"
+           "error check: on\nraise errors: off\n"},
   };
   for (const Case& c : cases) {
     const clitest::RunResult r = Morvane({"settings"}, c.env);

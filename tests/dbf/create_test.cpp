@@ -23,7 +23,7 @@ TEST_F(CreateTest, DbaseIIIFileIsByteExact) {
   CreateTable(file("people.dbf"), {Fd("name", 'c', 10), Fd(" Age ", 'N', 3)}, 0x03);
   ExpectNoError();
   Bytes expected = testsupport::FromHex(
-      "03 000000 00000000 6100 0E00 00000000 000000000000000000000000 00 000000"
+      "03 000000 00000000 6100 0E00 00000000 000000000000000000000000 00 01 0000"  // 437
       // NAME C 10
       "4E414D45 00000000000000 43 00000000 0A 00 0000000000000000000000000000"
       // AGE N 3
@@ -34,11 +34,31 @@ TEST_F(CreateTest, DbaseIIIFileIsByteExact) {
             testsupport::HexDump(expected));
 }
 
+TEST_F(CreateTest, TheLanguageDriverByteNamesTheTablesCodePage) {
+  // Code page 437 for tables the work areas store in the OEM page, Windows-1252 for ANSI ones.
+  const struct {
+    TXqTableLanguage language;
+    uint8_t version, byte;
+  } cases[] = {{tlOem, 0x03, 0x01}, {tlAnsi, 0x03, 0x03}, {tlAnsi, 0x8B, 0x03}, {tlOem, 0x8C, 0x01}};
+  for (const auto& c : cases) {
+    WorkAreas.TableLanguage = c.language;
+    CreateTable(file("t.dbf"), {Fd("NAME", 'C', 10)}, c.version);
+    ExpectNoError();
+    EXPECT_EQ(testsupport::ReadFileBytes(file("t.dbf"))[29], c.byte) << int(c.version);
+    EXPECT_EQ(CodePageOfByte(c.byte), c.language == tlOem ? 437 : 1252);
+  }
+  // The bytes other programs write, as GDAL and python3-dbf read them.
+  const std::pair<uint8_t, int> bytes[] = {{0x00, 0},   {0x01, 437},  {0x1B, 437}, {0x03, 1252},
+                                           {0x57, 1252}, {0x59, 1252}, {0x02, 850}, {0x26, 866},
+                                           {0xC8, 1250}, {0xFF, 0}};
+  for (const auto& [byte, page] : bytes) EXPECT_EQ(CodePageOfByte(byte), page) << int(byte);
+}
+
 TEST_F(CreateTest, Level7FileIsByteExact) {
   CreateTable(file("people.dbf"), {Fd("NAME", 'C', 10), Fd("AGE", 'N', 3)}, 0x8C);
   ExpectNoError();
   Bytes expected = testsupport::FromHex(
-      "04 000000 00000000 A500 0E00 00000000 000000000000000000000000 00 000000"
+      "04 000000 00000000 A500 0E00 00000000 000000000000000000000000 00 01 0000"
       "444257494E574530" + std::string(56, '0') +                    // DBWINWE0 + 28 zeros
       "4E414D45" + std::string(56, '0') + "43 0A 00" + std::string(26, '0') +
       "414745" + std::string(58, '0') + "4E 03 00" + std::string(26, '0') +

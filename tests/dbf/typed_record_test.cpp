@@ -50,18 +50,30 @@ class TypedTest : public EngineTest {
   void Set(int i, T v) {
     std::memcpy(Slot(i), &v, sizeof v);
   }
+  // A whole-number field's slot, 32 or 64 bits as TypedSlotSize says.
+  int64_t GetWhole(int i) {
+    return TypedSlotSize(b_.Fields[static_cast<size_t>(i)]) == 8 ? Get<int64_t>(i) : Get<int32_t>(i);
+  }
+  void SetWhole(int i, int64_t v) {
+    if (TypedSlotSize(b_.Fields[static_cast<size_t>(i)]) == 8)
+      Set<int64_t>(i, v);
+    else
+      Set<int32_t>(i, static_cast<int32_t>(v));
+  }
 
   DbfControlBlock b_;
   std::vector<uint8_t> typed_;
 };
 
 TEST_F(TypedTest, SlotSizesFollowTheTypes) {
+  // Whole-number fields of 10 digits and more hold 64 bits, narrower ones 32.
   Open({Fd("C", 'C', 10), Fd("D", 'D', 8), Fd("N2", 'N', 8, 2), Fd("N0", 'N', 5), Fd("F", 'F', 9, 1),
-        Fd("L", 'L', 1), Fd("M", 'M', 10)});
-  EXPECT_EQ(TypedRecordSize(b_), 1u + 11 + 11 + 8 + 4 + 8 + 1 + 4);
+        Fd("L", 'L', 1), Fd("M", 'M', 10), Fd("N9", 'N', 9), Fd("N10", 'N', 10), Fd("F19", 'F', 19),
+        Fd("N20", 'N', 20, 2)});
+  EXPECT_EQ(TypedRecordSize(b_), 1u + 11 + 11 + 8 + 4 + 8 + 1 + 4 + 4 + 8 + 8 + 8);
   std::vector<uint32_t> offsets;
   for (const FieldDescriptor& f : b_.Fields) offsets.push_back(f.TypedOffset);
-  EXPECT_EQ(offsets, (std::vector<uint32_t>{1, 12, 23, 31, 35, 43, 44}));
+  EXPECT_EQ(offsets, (std::vector<uint32_t>{1, 12, 23, 31, 35, 43, 44, 48, 52, 60, 68}));
 }
 
 TEST_F(TypedTest, NumbersAreEncodedRightAlignedWithAsteriskOverflow) {
@@ -75,6 +87,12 @@ TEST_F(TypedTest, NumbersAreEncodedRightAlignedWithAsteriskOverflow) {
       {5, 2, -0.001, " 0.00"},       {4, 1, 99.95, "****"},   {5, 0, 42, "   42"},
       {3, 0, -100, "***"},           {3, 0, 999, "999"},           {11, 0, -2147483647, "-2147483647"},
       {9, 2, 1e300, "*********"},
+      // Half away from zero on the decimal text, as ROUND and STR round (the binary values of
+      // 1.005 and 2.675 lie just below the half).
+      {8, 2, 1.005, "    1.01"},    {8, 2, 2.675, "    2.68"},    {8, 2, 0.125, "    0.13"},
+      {8, 2, -2.675, "   -2.68"},   {6, 1, 0.05, "   0.1"},      {5, 0, -7, "   -7"},
+      {10, 0, 9999999999.0, "9999999999"}, {10, 0, 1e10, "**********"},
+      {10, 0, -999999999, "-999999999"},   {10, 0, -1e9, "**********"},
   };
   std::vector<FieldDescriptor> fields;
   for (size_t i = 0; i < cases.size(); ++i)
@@ -84,7 +102,7 @@ TEST_F(TypedTest, NumbersAreEncodedRightAlignedWithAsteriskOverflow) {
     if (cases[i].decimals > 0)
       Set<double>(static_cast<int>(i), cases[i].value);
     else
-      Set<int32_t>(static_cast<int>(i), static_cast<int32_t>(cases[i].value));
+      SetWhole(static_cast<int>(i), static_cast<int64_t>(cases[i].value));
   }
   TypedToRecord(b_, typed_.data());
   for (size_t i = 0; i < cases.size(); ++i)
@@ -100,11 +118,11 @@ TEST_F(TypedTest, NumberTextsAreDecoded) {
   const std::vector<Case> cases = {
       {8, 2, "   12.50", 12.5}, {8, 2, "        ", 0},    {8, 2, "  -3.25 ", -3.25},
       {8, 2, "    +4.5", 4.5},  {5, 0, "   42", 42},     {5, 0, "  -7 ", -7},
-      {5, 0, "     ", 0},       {5, 0, "12.70", 12},     {12, 0, " 99999999999", 2147483647},
-      {12, 0, "-99999999999", -2147483648.0},            {6, 1, "******", 0},
+      {5, 0, "     ", 0},       {5, 0, "12.70", 12},     {12, 0, " 99999999999", 99999999999},
+      {12, 0, "-99999999999", -99999999999},             {6, 1, "******", 0},
       {5, 0, " 12 3", 12},      {5, 0, "- 5  ", 0},      {5, 0, "*****", 0},
       {1, 0, "7", 7},           {9, 0, "99999999 ", 99999999},  {10, 0, " 123456789", 123456789},
-      {16, 0, "       -12345678", -12345678},  {16, 0, "1234567890123456", 2147483647},
+      {16, 0, "       -12345678", -12345678},  {16, 0, "1234567890123456", 1234567890123456},
       {16, 0, "+00000000000042x", 42},         {9, 0, "\t  -1\x01" "234", -1},
       // Right-aligned numbers in fields of 8 bytes and more (read a word at a time), and forms
       // that only look like them.
@@ -114,8 +132,6 @@ TEST_F(TypedTest, NumberTextsAreDecoded) {
       {9, 0, "  00000 7", 0},   {8, 0, "0000000 ", 0},    {8, 0, "        ", 0},
       {8, 0, "       \x80", 0}, {9, 0, "000000042", 42},
       // Wide integer fields: more digits than a 64-bit sum holds, and long runs of zeros.
-      {30, 0, "  1234567890123456789012345678", 2147483647},
-      {30, 0, " -1234567890123456789012345678", -2147483648.0},
       {30, 0, "000000000000000000000000000042", 42},
       {30, 0, "0000000000000000002147483647  ", 2147483647},
       {30, 0, "-000000000000000002147483648  ", -2147483648.0},
@@ -128,8 +144,55 @@ TEST_F(TypedTest, NumberTextsAreDecoded) {
   RecordToTyped(b_, typed_.data());
   for (size_t i = 0; i < cases.size(); ++i) {
     double got = cases[i].decimals > 0 ? Get<double>(static_cast<int>(i))
-                                       : Get<int32_t>(static_cast<int>(i));
+                                       : static_cast<double>(GetWhole(static_cast<int>(i)));
     EXPECT_EQ(got, cases[i].value) << "'" << cases[i].stored << "'";
+  }
+}
+
+TEST_F(TypedTest, WideWholeNumbersKeepEveryDigit) {
+  // At the limits of the widths: every digit both ways, also beyond the 2^53 a double counts
+  // exactly. A number beyond -(2^63 - 1) .. 2^63 - 1 reads as kWholeBeyondRange; rewriting the
+  // record keeps its text, and storing the marker in another record gives "*" fill.
+  struct Case {
+    char type;
+    int width;
+    const char* stored;
+    int64_t value;
+  };
+  const std::vector<Case> cases = {
+      {'N', 10, "9999999999", 9999999999},
+      {'N', 10, "-999999999", -999999999},
+      {'N', 15, "999999999999999", 999999999999999},
+      {'N', 15, "-99999999999999", -99999999999999},
+      {'N', 18, "999999999999999999", 999999999999999999},
+      {'N', 18, "-99999999999999999", -99999999999999999},
+      {'N', 18, "  9007199254740993", 9007199254740993},  // 2^53 + 1: no double holds it
+      {'N', 20, " 9223372036854775807", INT64_MAX},
+      {'N', 20, "-9223372036854775807", -INT64_MAX},
+      {'F', 19, "9223372036854775807", INT64_MAX},
+      {'N', 20, "99999999999999999999", kWholeBeyondRange},
+      {'N', 20, "-9999999999999999999", kWholeBeyondRange},
+      {'N', 20, "-9223372036854775808", kWholeBeyondRange},
+      {'F', 19, "9223372036854775808", kWholeBeyondRange},
+  };
+  std::vector<FieldDescriptor> fields;
+  for (size_t i = 0; i < cases.size(); ++i)
+    fields.push_back(Fd("W" + std::to_string(i), cases[i].type, cases[i].width));
+  Open(fields);
+  for (size_t i = 0; i < cases.size(); ++i) SetRaw(static_cast<int>(i), cases[i].stored);
+  RecordToTyped(b_, typed_.data());
+  for (size_t i = 0; i < cases.size(); ++i)
+    EXPECT_EQ(Get<int64_t>(static_cast<int>(i)), cases[i].value) << cases[i].stored;
+  TypedToRecord(b_, typed_.data());  // the record as read: every text comes back
+  for (size_t i = 0; i < cases.size(); ++i)
+    EXPECT_EQ(Raw(static_cast<int>(i)), cases[i].stored);
+  std::memset(b_.Record(), ' ', b_.RecordLength);  // another record: the marker cannot be written
+  TypedToRecord(b_, typed_.data());
+  for (size_t i = 0; i < cases.size(); ++i) {
+    const std::string expected = cases[i].value == kWholeBeyondRange
+                                     ? std::string(static_cast<size_t>(cases[i].width), '*')
+                                     : std::string(cases[i].stored);
+    EXPECT_EQ(Raw(static_cast<int>(i)), expected) << cases[i].stored;
   }
 }
 

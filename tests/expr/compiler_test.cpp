@@ -105,13 +105,20 @@ TEST_F(CompilerTest, RejectedTextsReportTheirMessage) {
       {"", "Syntax error"},
       {"   ", "Syntax error"},
       {"race = 'A", "Syntax error"},
-      {"nosuch + race", "Syntax error"},
-      {"zz->race", "Syntax error"},        // an alias that names no open area
-      {"geo->nosuch", "Syntax error"},     // no such field in the aliased area
-      {"ax->area", "Syntax error"},        // the field is in another area
-      {"stusab='SC'.and.(sumlev='050'.or.sumlev='040')", "Syntax error"},
-      {"A.AND.B", "Syntax error"},
-      {".5 + 1", "Syntax error"},
+      // A word that is no field nor keyword is named.
+      {"nosuch + race", "Syntax error: \"NOSUCH\" is not a field of the table"},
+      {"zz->race", "Syntax error: \"ZZ->RACE\" is not a field of an open work area"},
+      {"geo->nosuch", "Syntax error: \"GEO->NOSUCH\" is not a field of an open work area"},
+      {"ax->area", "Syntax error: \"AX->AREA\" is not a field of an open work area"},
+      {"stusab='SC'.and.(sumlev='050'.or.sumlev='040')",
+       "Syntax error: \".OR.SUMLEV\" is not a field, function or keyword (.AND., .OR., .NOT., .T. "
+       "and .F. need blanks or parentheses around them)"},
+      {"A.AND.B",
+       "Syntax error: \"A.AND.B\" is not a field, function or keyword (.AND., .OR., .NOT., .T. "
+       "and .F. need blanks or parentheses around them)"},
+      {".5 + 1",
+       "Syntax error: \".5\" is not a field, function or keyword (.AND., .OR., .NOT., .T. and .F. "
+       "need blanks or parentheses around them)"},
       {"(race", "Syntax error"},
       {"race)", "Syntax error"},
       {"race + ", "Syntax error"},
@@ -121,7 +128,7 @@ TEST_F(CompilerTest, RejectedTextsReportTheirMessage) {
       {"ABS(1, 2)", "Syntax error"},
       {"STR(1, 2, 3, 4)", "Syntax error"},
       {"STR()", "Syntax error"},
-      {"nosuch(1)", "Syntax error"},
+      {"nosuch(1)", "Syntax error: \"NOSUCH\" is not a function"},
       {"IIF(race = 'A', 1, 2)", "PARSER:Type mismatch in function \"IIF\""},
       {"STR('a')", "PARSER:Type mismatch in function \"STR\""},
       {"STR(1, 'a')", "PARSER:Type mismatch in function \"STR\""},
@@ -167,7 +174,8 @@ TEST_F(CompilerTest, TheWindowShowsTheTextAroundTheScanPosition) {
   const Rejected cases[] = {
       // The whole short text.
       {"stusab='SC'.and.(sumlev='050'.or.sumlev='040')",
-       "Error in expression : Syntax error\r\n"
+       "Error in expression : Syntax error: \".OR.SUMLEV\" is not a field, function or keyword "
+       "(.AND., .OR., .NOT., .T. and .F. need blanks or parentheses around them)\r\n"
        "[stusab='SC'.and.(sumlev='050'.or.sumlev='040')]\r\n [AssignExpr]"},
       // An early error in a long text: the first 51 characters, more follows.
       {"race + 1 + sumlev + geocode + name + stusab + sumlev + geocode",

@@ -91,6 +91,44 @@ TEST_F(EvaluatorTest, OperatorsFollowTheirValueSemantics) {
   }
 }
 
+TEST_F(EvaluatorTest, WholeNumbersBeyondADoubleStayExact) {
+  // 2^53 + 1 and its neighbours: a double holds none of the odd ones. Whole numbers keep every
+  // digit through literals, VAL, arithmetic, comparisons and the functions; a result beyond
+  // -(2^63 - 1) .. 2^63 - 1, or with a fraction, falls back to the nearest double.
+  const Case cases[] = {
+      {"9007199254740993", "N:9007199254740993"},
+      {"9007199254740993 - 9007199254740992", "N:1"},
+      {"9007199254740993 = 9007199254740992", "L:F"},
+      {"9007199254740993 > 9007199254740992", "L:T"},
+      {"-9007199254740993 < -9007199254740992", "L:T"},
+      {"9007199254740992 + 1", "N:9007199254740993"},
+      {"3002399751580331 * 3", "N:9007199254740993"},
+      {"18014398509481986 / 2", "N:9007199254740993"},
+      {"9223372036854775807 - 1", "N:9223372036854775806"},
+      {"-(9223372036854775807)", "N:-9223372036854775807"},
+      {"ABS(-9007199254740993)", "N:9007199254740993"},
+      {"INT(9007199254740993)", "N:9007199254740993"},
+      {"ROUND(9007199254740993, 2)", "N:9007199254740993"},
+      {"MOD(9007199254740993, 10)", "N:3"},
+      {"MAX(9007199254740993, 9007199254740992)", "N:9007199254740993"},
+      {"MIN(9007199254740993, 9007199254740992)", "N:9007199254740992"},
+      {"VAL('9007199254740993')", "N:9007199254740993"},
+      {"VAL('9007199254740993.000')", "N:9007199254740993"},
+      {"STR(9007199254740993, 16)", "C:9007199254740993"},
+      {"STR(9007199254740993, 19, 2)", "C:9007199254740993.00"},
+      // Mixed with a fraction: compared exactly in extended precision, computed as doubles.
+      {"9007199254740993 > 9007199254740992.5", "L:T"},
+      {"9007199254740993 + 0.5", "N:9007199254740994"},
+      // Beyond 64 bits: the nearest double.
+      {"9223372036854775807 + 1", "N:9223372036854775808"},
+      {"99999999999999999999", "N:1e+20"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(Eval(c.text), c.value);
+  }
+}
+
 TEST_F(EvaluatorTest, FunctionsGiveTheirResultsAtTheEdges) {
   const Case cases[] = {
       {"ABS(-3.5)", "N:3.5"},
@@ -299,7 +337,7 @@ TEST_F(EvaluatorTest, DivisionByZeroIsReported) {
       ADD_FAILURE() << "no exception";
     } catch (const EMorvaneError& x) {
       EXPECT_EQ(std::string(x.what()),
-                "Error # 358 (Undefined error)\r\nError during evaluation: Divide by 0 "
+                "Error # 358 (Error during evaluation)\r\nError during evaluation: Divide by 0 "
                 "[Evaluate/Engine]");
     }
     // With error checking off the quotient is 1e250 and the evaluation goes on.

@@ -68,6 +68,8 @@ std::string ExprTest::Render(const CompiledExpr* E) {
       return ResultNumber(E) == expr::kEmptyDate ? "D:empty" : std::string("D:") + ymd;
     }
     default: {
+      int64_t whole = 0;
+      if (ResultWhole(E, whole)) return "N:" + std::to_string(whole);  // every digit
       char text[64];
       auto r = std::to_chars(text, text + sizeof text, ResultNumber(E));
       return "N:" + std::string(text, r.ptr);

@@ -79,7 +79,7 @@ TEST_F(MorvaneIndexTest, ReportsErrors) {
   };
   const Case cases[] = {
       {{"index", table, "other", "BAD=nosuchfield"}, 351 & 0xFF, "Error # 351"},
-      {{"index", table, "other", "L=race = 'A'"}, 254, "Wrong parser return type"},
+      {{"index", table, "other", "L=race = 'A'"}, 64, "the key of L (race = 'A') is a logical"},
       {{"index", table, "other", "--unique"}, 64, "belongs after a TAG=EXPR"},
       {{"index", table, "other"}, 64, "at least one TAG=EXPR"},
       {{"index", table, "other", "TOOLONGNAME1=race"}, 64, "at most 10 characters"},

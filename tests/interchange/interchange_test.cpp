@@ -104,6 +104,12 @@ class InterchangeTest : public ::testing::Test {
             out += text;
             break;
           }
+          if (TypedSlotSize(CurrentWorkArea()->Table.Fields[static_cast<size_t>(i - 1)]) == 8) {
+            int64_t v;
+            std::memcpy(&v, slot, sizeof v);
+            out += std::to_string(v);
+            break;
+          }
           [[fallthrough]];
         default: {
           int32_t v;

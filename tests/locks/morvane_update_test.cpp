@@ -3,6 +3,9 @@
 // process holds the lock they need.
 #include <gmock/gmock.h>
 
+#include <chrono>
+#include <thread>
+
 #include "tests/cli/cli_run.h"
 #include "tests/locks/locks_fixture.h"
 #include "tests/locks/other_party.h"
@@ -34,12 +37,12 @@ TEST_F(MorvaneUpdateTest, CommandsWriteAndShowTheStoredRecord) {
             "appended record 11\nNAME: Smith\nQTY: 42\nPRICE: 0.00\nWHEN: 19991231\nOK: T\n");
   EXPECT_EQ(RecordOnDisk(11), " Smith        42    0.0019991231T");
 
-  // Fields not named keep their values; a number too wide for its field is stored as "*".
-  r = Morvane({"replace", table(), "2", "QTY=123456", "PRICE=3.14159"});
+  // Fields not named keep their values; numbers are rounded to the field's decimals.
+  r = Morvane({"replace", table(), "2", "QTY=12345", "PRICE=3.14159"});
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out,
-            "replaced record 2\nNAME: Name02\nQTY: *****\nPRICE: 3.14\nWHEN: 20100704\nOK: T\n");
-  EXPECT_EQ(RecordOnDisk(2), " Name02    *****    3.1420100704T");
+            "replaced record 2\nNAME: Name02\nQTY: 12345\nPRICE: 3.14\nWHEN: 20100704\nOK: T\n");
+  EXPECT_EQ(RecordOnDisk(2), " Name02    12345    3.1420100704T");
 
   r = Morvane({"delete", table(), "3"});
   EXPECT_EQ(r.status, 0) << r.err;
@@ -72,8 +75,9 @@ TEST_F(MorvaneUpdateTest, UsageErrorsWriteNothing) {
       {{"append", t, "COLOUR=red"}, 64, "append: no field COLOUR in " + t},
       {{"append", t, "NAMEXXXXXXXXXX=cut"}, 64, "no field NAMEXXXXXXXXXX"},
       {{"append", t, "NAME"}, 64, "append: expected NAME=VALUE, not NAME"},
-      {{"append", t, "WHEN=13/45/1999"}, 64, "append: WHEN takes a date"},
-      {{"append", t, "QTY=many"}, 64, "append: QTY takes a number, not many"},
+      {{"append", t, "WHEN=13/45/1999"}, 64, "append: WHEN D takes a date"},
+      {{"append", t, "QTY=many"}, 64, "append: QTY N(5,0) takes a number"},
+      {{"replace", t, "2", "QTY=123456"}, 64, "replace: QTY N(5,0): 123456 does not fit"},
       {{"append", t, "--force"}, 64, "append: unknown option --force"},
       {{"append", file("memo.dbf"), "TEXT=words"}, 64, "field TEXT is a memo field"},
       {{"replace", t, "2"}, 64, "replace: expected TABLE RECNO NAME=VALUE..."},
@@ -146,6 +150,46 @@ TEST_F(MorvaneUpdateTest, LocksHeldElsewhereRefuseAtOnce) {
   r = Morvane({"append", t, "NAME=Late"});
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(holder.Ask("reccount"), "11");
+}
+
+// With --wait a command waits for the lock up to the seconds given: it gets the lock when the
+// other process lets go in time, and otherwise fails as without --wait, saying how long it waited.
+TEST_F(MorvaneUpdateTest, WaitTakesALockThatIsFreedInTime) {
+  HelperProcess holder;
+  ASSERT_EQ(holder.Ask("use " + table()), "ok");
+  const std::string t = table();
+  struct Case {
+    std::vector<std::string> args;
+    std::string lock;  // the helper's command that holds the lock
+  };
+  const Case cases[] = {
+      {{"append", t, "NAME=Waited"}, "alock"},
+      {{"replace", t, "5", "NAME=Waited"}, "rlock"},
+      {{"delete", t, "5"}, "rlock"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args[0]);
+    ASSERT_EQ(holder.Ask("go 5"), "ok");
+    ASSERT_EQ(holder.Ask(c.lock), "true");
+    std::vector<std::string> args = c.args;
+    args.insert(args.end(), {"--wait", "0.3"});
+    const auto start = std::chrono::steady_clock::now();
+    clitest::RunResult r = Morvane(args);
+    EXPECT_NE(r.status, 0);
+    EXPECT_THAT(r.err, HasSubstr("nothing was written (waited 0.3 s)"));
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(300));
+    // Freed while the command waits: it goes on.
+    args.back() = "30";
+    std::thread release([&holder] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+      holder.Ask("unlock");
+    });
+    r = Morvane(args);
+    release.join();
+    EXPECT_EQ(r.status, 0) << r.err;
+  }
+  EXPECT_EQ(holder.Ask("reccount"), "11");
+  EXPECT_EQ(Morvane({"append", t, "--wait", "soon"}).status, 64);
 }
 
 }  // namespace

@@ -67,19 +67,42 @@ TEST_F(ValueTextTest, StoredByFieldType) {
       {"PRICE", "", "    0.00"},
       {"PRICE", "abc", "    0.00", false},
       {"PRICE", "1.2.3", "    0.00", false},
-      {"PRICE", "123456789", "********"},  // too wide: "*" fill, as the engine stores it
-      {"QTY", "12.7", "   12"},            // the whole part
+      {"PRICE", "123456789", "********", false},  // too wide: "*" fill, as the engine stores it
+      {"PRICE", "12abc", "   12.00", false},          // what the cleaning reads, counted
+      {"PRICE", "1e3", "    1.00", false},
+      {"PRICE", "3,5", "   35.00", false},             // not a thousands group
+      {"PRICE", "0x10", "    0.00", false},
+      // Rounded to the decimals half away from zero on the text, as ROUND and STR round.
+      {"PRICE", "1.005", "    1.01"},
+      {"PRICE", "2.675", "    2.68"},
+      {"PRICE", "0.125", "    0.13"},
+      {"PRICE", "-1.005", "   -1.01"},
+      {"PRICE", "1234567890123.4", "********", false},
+      {"QTY", "2.9", "    3"},
+      {"QTY", "-2.9", "   -3"},
+      {"QTY", "0.5", "    1"},
+      {"QTY", "-0.4", "    0"},
+      {"QTY", "12.7", "   13"},
+      {"QTY", "99999.9", "*****", false},  // rounds to 100000: too wide
       {"QTY", "-42", "  -42"},
       {"QTY", "1,000", " 1000"},
-      {"QTY", "123456", "*****"},
+      {"QTY", "123456", "*****", false},
       {"QTY", "", "    0"},
       {"RATE", "2.26", "   2.3"},
+      {"RATE", "2.25", "   2.3"},
       {"OK", "T", "T"},
       {"OK", "yes", "T"},
       {"OK", "t", "T"},
       {"OK", "n", "F"},
-      {"OK", "1", "F"},
+      {"OK", "1", "T"},
+      {"OK", ".T.", "T"},
+      {"OK", ".f.", "F"},
+      {"OK", "TRUE", "T"},
+      {"OK", "false", "F"},
+      {"OK", "0", "F"},
       {"OK", "", "F"},
+      {"OK", "maybe", "F", false},
+      {"OK", "ja", "F", false},
       {"NOTE", "text", "          "},  // a memo field takes no value
   };
   for (const Case& c : cases) {
@@ -94,7 +117,7 @@ TEST_F(ValueTextTest, NumbersFollowTheEngineSeparators) {
   Settings.DecimalSeparator = ',';
   Settings.ThousandSeparator = '.';
   EXPECT_EQ(Stored("PRICE", "1.234,5"), " 1234.50");
-  EXPECT_EQ(Stored("QTY", "12,7"), "   12");
+  EXPECT_EQ(Stored("QTY", "12,7"), "   13");
 }
 
 TEST_F(ValueTextTest, DatesFollowTheConvention) {

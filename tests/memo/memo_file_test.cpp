@@ -3,6 +3,8 @@
 // work areas, the dBASE IV free-block chain, code-page conversion and record hooks.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "engine/dbf/updates.h"
 #include "tests/memo/memo_fixture.h"
 
@@ -48,6 +50,42 @@ TEST_F(MemoTest, ATableWithAMemoFieldGetsTheDefaultMemoFile) {
   EXPECT_EQ(Slice(memo, 0, 4), FromHex("01000000"));
   EXPECT_EQ(Slice(memo, 20, 2), FromHex("0002"));
   EXPECT_EQ(Slice(memo, 8, 8), B(std::string("t\0\0\0\0\0\0\0", 8)));
+}
+
+TEST_F(MemoTest, TheMemoFileTakesTheLetterCaseOfTheTablesExtension) {
+  // Programs that look for the memo file by its exact name (LibreOffice) find it.
+  const std::pair<const char*, const char*> cases[] = {
+      {"Memos.dbf", "Memos.dbt"}, {"T.DBF", "T.DBT"}, {"lower.dbf", "lower.dbt"}};
+  for (const auto& [table, memoName] : cases) {
+    dbftest::CreateTable(file(table), {dbftest::Fd("NOTE", 'M', 10)}, 0x8B);
+    ExpectNoError();
+    EXPECT_TRUE(std::filesystem::exists(file(memoName))) << memoName;
+    morvane::Use(file(table), nullptr, 0);  // and the table opens with it
+    ExpectNoError();
+    morvane::CloseArea();
+  }
+}
+
+TEST_F(MemoTest, ADbase3MemoRefusesTheByteThatWouldEndIt) {
+  // A dBASE III memo ends at its first 0x1A in every reader: a text holding one is refused
+  // rather than cut. The other layouts store their length and take it.
+  for (const Layout& layout : {kDbase3, kDbase4, kFoxPro}) {
+    SCOPED_TRACE(layout.name);
+    MakeTable(layout);
+    Open();
+    const std::string text("before\x1A" "after", 12);
+    const int32_t block = morvane::WriteMemoText(text, false);
+    if (layout.version == 0x83) {
+      ExpectError(1005, "cannot hold the byte 0x1A");
+      EXPECT_EQ(block, 0);
+      Errors.DbfError = 0;
+      EXPECT_EQ(ReadMemo(WriteMemo("plain")), "plain");  // the file is still usable
+    } else {
+      ExpectNoError();
+      EXPECT_EQ(ReadMemo(block), text);
+    }
+    CloseArea();
+  }
 }
 
 // Where the first memo lands and what it looks like on disk, per layout.

@@ -74,6 +74,12 @@ TEST_F(FilesTest, DefaultForceAndRemoveExtension) {
       {"Data/x.y/name", "MDX", "Data/x.y/name.mdx", "Data/x.y/name.mdx", "Data/x.y/name"},
       {"name  ", "DBF", "name.dbf", "name  .dbf", "name  "},
       {"t", "@S@", "t.@s@", "t.@s@", "t"},
+      // A file beside a table takes the case of the table's extension, not of its name.
+      {"Memos.dbf", "DBT", "Memos.dbf", "Memos.dbt", "Memos"},
+      {"memos.DBF", "DBT", "memos.DBF", "memos.DBT", "memos"},
+      {"T.Dbf", "MDX", "T.Dbf", "T.mdx", "T"},
+      {"T.DBF", "@S@", "T.DBF", "T.@S@", "T"},
+      {"t.123", "DBT", "t.123", "t.dbt", "t"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(morvane::DefaultExtension(c.path, c.ext), c.withDefault) << c.path;
