@@ -32,8 +32,18 @@ bool HoldsCurrentRecordLock(const WorkArea& a) {
   return false;
 }
 
-// Sets the deletion flag of the current record to Deleted and writes that byte; on a failed
-// write the flag in memory goes back to what the disk holds.
+// Under the index write hold, before a table write the open index must follow: the keys of
+// record N as it is on disk (the typed record keeps what the caller put there), and the index
+// marked as being changed. False when the record cannot be read (reported).
+bool SaveOldKeys(WorkArea& a, int32_t n) {
+  std::copy(a.Typed, a.Typed + a.TypedSize, a.SwapBuffer.begin());
+  if (!ReadCurrent(a, n)) return false;
+  Call(IndexHooks.IndexSaveOldKeys);
+  std::copy(a.SwapBuffer.begin(), a.SwapBuffer.end(), a.Typed);
+  Call(IndexHooks.IndexBeginChange);
+  return true;
+}
+
 void WriteDeletionFlag(WorkArea& a, bool deleted) {
   DbfControlBlock& t = a.Table;
   const uint8_t typedBefore = a.Typed[0];
@@ -53,6 +63,19 @@ void WriteDeletionFlag(WorkArea& a, bool deleted) {
     t.Record()[0] = recordBefore;
   }
 }
+
+// WriteDeletionFlag with the open index following the change: a key or FOR condition may read
+// DELETED().
+void MarkRecord(WorkArea& a, bool deleted) {
+  const bool maintain = WorkAreas.IndexMaintenance && OrderActive();
+  SemaphoreHold hold(IndexHooks.SetLockSemaphoreProc, maintain);
+  if (maintain) {
+    if (!SaveOldKeys(a, a.Table.CurrentRecord)) return;
+  }
+  WriteDeletionFlag(a, deleted);
+  if (maintain && Errors.DbfError == 0) Call(IndexHooks.IndexReplaceKeys);
+}
+
 
 }  // namespace
 
@@ -76,13 +99,7 @@ void Replace() {
   }
   const bool maintain = WorkAreas.IndexMaintenance && OrderActive();
   SemaphoreHold hold(IndexHooks.SetLockSemaphoreProc, maintain);
-  if (maintain) {
-    // The index needs the keys of the record as it is on disk before it changes.
-    std::copy(a->Typed, a->Typed + a->TypedSize, a->SwapBuffer.begin());
-    if (!ReadCurrent(*a, n)) return;
-    Call(IndexHooks.IndexSaveOldKeys);
-    std::copy(a->SwapBuffer.begin(), a->SwapBuffer.end(), a->Typed);
-  }
+  if (maintain && !SaveOldKeys(*a, n)) return;
   TypedToRecord(t, a->Typed);
   Errors.DbfError = 0;
   PutDbfRecord(t, n);
@@ -103,9 +120,18 @@ void Append() {
   TypedToRecord(t, a->Typed);
   const bool ordered = OrderActive();
   SemaphoreHold hold(IndexHooks.SetLockSemaphoreProc, ordered);
+  if (ordered) Call(IndexHooks.IndexBeginChange);
   Errors.DbfError = 0;
   PutDbfRecord(t, t.RecordCount + 1);
-  if (Errors.DbfError != 0) return;
+  if (Errors.DbfError != 0) {
+    // A failed append leaves the file as it was: the index is still in step.
+    if (ordered) {
+      const uint16_t code = Errors.DbfError;
+      Call(IndexHooks.IndexCancelChange);
+      Errors.DbfError = code;
+    }
+    return;
+  }
   RecordToTyped(t, a->Typed);
   if (ordered) Call(IndexHooks.AppendNewKey);
   t.AtEof = t.AtBof = false;
@@ -121,7 +147,7 @@ void DeleteRec() {
     return;
   }
   if (t.CurrentRecord < 1 || t.CurrentRecord > t.RecordCount) return;
-  WriteDeletionFlag(*a, true);
+  MarkRecord(*a, true);
 }
 
 void RecallRec() {
@@ -138,7 +164,7 @@ void RecallRec() {
     ReportError(1103, t.FileName + " at EOF [RecallRec]");
     return;
   }
-  WriteDeletionFlag(*a, false);
+  MarkRecord(*a, false);
 }
 
 namespace {
@@ -156,6 +182,9 @@ bool EmptyTable(WorkArea& a, ZapSteps& done) {
   // header counting records the file no longer holds (every read of them would fail, and the
   // table could not be appended to). When this write fails nothing is removed; the close then
   // writes the real count again.
+  // The index is marked as being changed first: should its rebuild below not happen, it is
+  // refused instead of leading to records that are gone.
+  if (OrderActive()) Call(IndexHooks.IndexBeginChange);
   const int32_t count = t.RecordCount;
   t.RecordCount = 0;
   const bool check = SetErrorCheck(false);

@@ -164,6 +164,10 @@ void RememberCurrentKey(IndexTag& T);
 // and resynchronises the controlling tag; nothing for an unshared index.
 void RefreshIfChanged(IndexBlock& B);
 
+// Record Record, which a tag holds, is about to be read: when it lies beyond the record count
+// the area last saw, another process appended it, and the count is taken again from the file.
+void CoverRecord(WorkArea& A, int32_t Record);
+
 // Positions tag T on the current record (see SyncIndex); reports 212 when the record's key is
 // missing. Controlling: at the end of file in key order instead of the last key when the record
 // is outside the table or fails the FOR condition.

@@ -15,6 +15,11 @@
 // New pages are always placed at the end of the file as it is measured under the write hold,
 // so that no page, tag header or other process's page is ever overwritten; the header's block
 // counter is then set to the new page's block + 1 and the header written by the hook.
+//
+// Every table write the tags must follow is bracketed by the file's "being changed" mark (see
+// mdx_format.cpp): IndexBeginChange sets it before the write, AppendNewKey and IndexReplaceKeys
+// clear it once every tag holds the change. A change that stops half-way (a failed page write, a
+// killed process) leaves it set, and the file is refused from then on until it is rebuilt.
 #include <algorithm>
 #include <cstring>
 #include <exception>
@@ -351,6 +356,31 @@ void RefreshForChange(IndexBlock& B) {
     t->Path.clear();
   }
   B.FileSize = os::FileSize(B.File);
+  RefreshRecCount();
+  SetLastSeenUpdate(record.UpdateCounter);
+}
+
+// Writes the mark byte of the header (as the header copy holds it).
+void WriteMark(IndexBlock& B, const char* Where) {
+  if (os::FileWriteAt(B.File, mdx::kHdrChanging, B.Header.data() + mdx::kHdrChanging, 1) != 1) {
+    const uint32_t code = os::LastError();
+    ReportAlways(static_cast<uint16_t>(code != 0 ? code : 101),
+                 "Error writing index file: " + B.FileName + " [" + Where + "]");
+  }
+}
+
+// Every tag holds the change: the mark goes, with the header when it changed.
+void EndChange(IndexBlock& B) {
+  if (B.Header[mdx::kHdrChanging] == 0) {
+    WriteHeader(B);
+    return;
+  }
+  B.Header[mdx::kHdrChanging] = 0;
+  if (B.HeaderModified) {
+    WriteHeader(B);
+  } else {
+    WriteMark(B, "IndexEndChange");
+  }
 }
 
 // Ends a change of tag T: the anchor when it changed; the tag's position is dropped (the next
@@ -454,7 +484,7 @@ void HookIndexReplaceKeys() {
     std::memcpy(t->CurrentKey.data(), key.data(), t->KeyLength);
     t->OldInFor = nowInFor;
   }
-  WriteHeader(*b);
+  EndChange(*b);
 }
 
 void HookAppendNewKey() {
@@ -513,10 +543,33 @@ void HookAppendNewKey() {
     if (raised) std::rethrow_exception(raised);
     return;
   }
-  WriteHeader(*b);
+  EndChange(*b);
   SyncIndex();
   for (auto& t : b->Slots)
     if (t) RememberRecordKey(*t);
+}
+
+void HookIndexBeginChange() {
+  IndexBlock* b = CurrentBlock();
+  if (b == nullptr) return;
+  RefreshForChange(*b);
+  if (b->Header[mdx::kHdrChanging] != 0)
+    ReportAlways(222, "Index file " + b->FileName +
+                          " may be out of step with its table: a change of it did not finish; "
+                          "build it again [IndexBeginChange]");
+  b->Header[mdx::kHdrChanging] = 1;
+  try {
+    WriteMark(*b, "IndexBeginChange");
+  } catch (const EMorvaneError&) {
+    b->Header[mdx::kHdrChanging] = 0;  // not written: the change does not start
+    throw;
+  }
+}
+
+void HookIndexCancelChange() {
+  IndexBlock* b = CurrentBlock();
+  if (b == nullptr || b->Header[mdx::kHdrChanging] == 0) return;
+  EndChange(*b);
 }
 
 }  // namespace morvane::ndx

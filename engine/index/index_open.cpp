@@ -21,31 +21,6 @@ namespace ndx {
 
 namespace {
 
-// Outside quotes: blanks and tabs removed, letters upper case; both quote characters become
-// the double quote. Quoted texts keep their case (they are values).
-std::string NormaliseExpr(const std::string& Text) {
-  std::string out;
-  char quote = 0;
-  for (char c : Text) {
-    if (quote != 0) {
-      if (c == quote) {
-        quote = 0;
-        out += '"';
-      } else {
-        out += c;
-      }
-      continue;
-    }
-    if (c == '"' || c == '\'') {
-      quote = c;
-      out += '"';
-    } else if (c != ' ' && c != '\t') {
-      out += UpperChar(c);
-    }
-  }
-  return out;
-}
-
 struct TagFailure {
   uint16_t Code = 0;
 };
@@ -119,8 +94,12 @@ std::unique_ptr<IndexTag> OpenTag(IndexBlock& B, int K) {
     return fail(222);
   const uint8_t* anchor = t->Anchor.data();
 
-  const std::string keyText = NormaliseExpr(mdx::FieldText(anchor + mdx::kAncKeyExpr, mdx::kMaxExprText + 1));
-  const std::string forText = NormaliseExpr(mdx::FieldText(anchor + mdx::kAncForExpr, mdx::kMaxExprText + 1));
+  // The texts are compiled as stored, by the compiler and with the precedence every expression
+  // has (the build compiled the same texts): blanks stay, since they separate ".AND." and the
+  // like from names, numbers and literals, and the compiler takes letters of any case and both
+  // quote characters itself.
+  const std::string keyText = mdx::FieldText(anchor + mdx::kAncKeyExpr, mdx::kMaxExprText + 1);
+  const std::string forText = mdx::FieldText(anchor + mdx::kAncForExpr, mdx::kMaxExprText + 1);
   t->KeyExpr = CompileQuietly(keyText);
   if (t->KeyExpr == nullptr) return fail(222);
   if (!forText.empty()) {
@@ -181,6 +160,10 @@ namespace {
 EngineLayerRegistrar registrar({"index", kLayerOrderIndex, &ndx::ResetIndexLayer, &IndexInit, nullptr});
 }  // namespace
 
+std::string ResolveIndexFileName(const std::string& FileName) {
+  return ndx::ResolveIndexName(CurrentWorkArea(), FileName);
+}
+
 bool SetIndexTo(const std::string& FileName) {
   WorkArea* a = CheckInUse("SetIndexTo");
   if (a == nullptr) return false;
@@ -232,6 +215,13 @@ bool SetIndexTo(const std::string& FileName) {
     os::FileClose(h);
     logout();
     ndx::ReportAlways(222, "Unable to open index: " + name);
+  }
+  if (hdr[mdx::kHdrChanging] != 0) {
+    os::FileClose(h);
+    logout();
+    ndx::ReportAlways(222, "Index file " + name +
+                               " was left in the middle of a change and may be out of step with its "
+                               "table; build it again [SetIndexTo]");
   }
   block->TagCount = hdr[mdx::kHdrTagCount];
   a->Index = block.release();
