@@ -36,20 +36,42 @@ bool ParseUpdateArgs(const Args& args, const char* command, UpdateArgs& out) {
   return true;
 }
 
-void OpenForUpdate(const UpdateArgs& args) {
+namespace {
+
+// Opens the current area's production index in natural order when the header says it has one
+// and the file is there.
+void OpenProductionIndex() {
+  if (!morvane::HasProductionIndex()) return;
+  const std::string name = morvane::ResolveIndexFileName("");
+  if (!morvane::FileExists(name)) return;
+  try {
+    if (morvane::SetIndexTo("")) morvane::Set_Order_To(0);
+  } catch (const morvane::EMorvaneError&) {
+    if (morvane::Errors.DbfError == 222) {
+      // Said before the engine's own message, which RunGuarded prints.
+      PrintError("the index " + name + " cannot be used and nothing was changed; rebuild it with: "
+                 "morvane index " + morvane::AreaFileName() + " " + name);
+    }
+    throw;
+  }
+}
+
+}  // namespace
+
+void OpenForUpdate(const UpdateArgs& args, bool exclusive) {
   morvane::WorkAreas.TableLanguage = args.ansi ? morvane::tlAnsi : morvane::tlOem;
   morvane::Select(1);
   // The alias is fixed so that any file name gives a valid one.
-  morvane::Use(args.table + " ALIAS MORVANE", nullptr, 0);
+  morvane::Use(args.table + " ALIAS MORVANE" + (exclusive ? " EXCLUSIVE" : ""), nullptr, 0);
   // The production index (the ".mdx" of the table's name) is kept in step with every change;
   // it stays in natural order so that record numbers and appends work as without it.
-  if (!morvane::HasProductionIndex()) return;
-  std::string name = morvane::AreaFileName();
-  const size_t slash = name.rfind('/');
-  const size_t dot = name.rfind('.');
-  if (dot != std::string::npos && (slash == std::string::npos || dot > slash)) name.resize(dot);
-  if (!morvane::FileExists(name + ".mdx")) return;
-  if (morvane::SetIndexTo("")) morvane::Set_Order_To(0);
+  OpenProductionIndex();
+}
+
+void FollowNewProductionIndex(int32_t record) {
+  if (morvane::OrderActive() || !morvane::ReadProductionIndexFlag()) return;
+  OpenProductionIndex();
+  if (morvane::OrderActive() && record > 0) morvane::Go(record);
 }
 
 bool RecordArgument(const std::string& text, const char* command, int32_t& recno, int& status) {

@@ -1,7 +1,8 @@
 // morvane import TABLE FILE.csv [--ansi]: appends one record per line of a comma-separated file
 // to a table, as the engine's delimited import does (values in table order, stored by field type;
 // the file's bytes are taken as the engine's ANSI text). The table is held for exclusive use
-// while the import runs (another process that has it open makes the command fail at once).
+// while the import runs (another process that has it open makes the command fail at once); its
+// production index, when it has one, receives every appended record.
 // Prints "appended: N" and "failed lines: M". A line whose record cannot be appended is counted
 // and the import goes on; the last such error is printed and gives the exit status. When
 // standard error is a terminal a progress bar is drawn there. The file is only read.
@@ -52,9 +53,8 @@ int Run(const Args& args) {
     return kExitUsage;
   }
   const std::string source = a.rest[0];
-  morvane::WorkAreas.TableLanguage = a.ansi ? morvane::tlAnsi : morvane::tlOem;
-  morvane::Select(1);
-  morvane::Use(a.table + " ALIAS MORVANE EXCLUSIVE", nullptr, 0);
+  // Held exclusively, with its production index kept in step.
+  OpenForUpdate(a, true);
   const bool bar = isatty(STDERR_FILENO) == 1;
   if (bar) {
     morvane::ProgressHooks.Open = &TerminalBar::Open;

@@ -84,6 +84,7 @@ int Run(const Args& args) {
                            morvane::AreaFileName() +
                            ": another process holds its lock; nothing was written",
                        1200);
+  FollowNewProductionIndex(recno);
   const int32_t block = text.empty() ? 0 : morvane::WriteMemoText(text, area.Table.OemTranslation);
   std::memcpy(slot, &block, sizeof block);
   morvane::Replace();

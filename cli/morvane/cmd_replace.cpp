@@ -31,6 +31,7 @@ int Run(const Args& args) {
                        1200);
   // The record is read again under the lock, so that the fields not named keep what another
   // process may have written before the lock was taken.
+  FollowNewProductionIndex(recno);
   morvane::Go(recno);
   if (!AssignValues({a.rest.begin() + 1, a.rest.end()}, "replace")) return kExitUsage;
   morvane::Replace();

@@ -54,7 +54,10 @@ struct DelimitedImportResult {
 // read whole, every value is cut at 255 characters. With ShowProgress a window captioned
 // "Appending..." steps with every hundredth of the file read. A file that cannot be opened gives
 // an empty result without a message. On a shared table the caller holds the append lock. With
-// ErrorCheck off a failed Append is counted in FailedLines and the import goes on.
+// ErrorCheck off a failed Append is counted in FailedLines and the import goes on. An open
+// index receives every record: on a shared table through Append, one record at a time; on a
+// table held exclusively it is marked as being changed while the records are appended and built
+// again at the end (the area then stands on the last record appended).
 DelimitedImportResult AppendFromDelimited(const std::string& Name, bool ShowProgress);
 
 // The search state: one search at a time, engine-wide.
