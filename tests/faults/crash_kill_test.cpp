@@ -1,16 +1,20 @@
 // Processes killed (SIGKILL) in the middle of a long delimited import and of a run of appends
-// with an open two-tag index, at several moments each. The table is reopened with the record
-// count taken from the file size: every record written before the kill is there and equal to
-// what was written, and a record cut short at the end is not counted. The index is either in
-// step with the table or found out of step (refused by the engine, or by the page checks and the
-// comparison with the records), and a rebuild then gives one in step with every record.
+// with an open two-tag index, at several moments each, and a hundred times at random moments.
+// The table is reopened with the record count taken from the file size: every record written
+// before the kill is there and equal to what was written, and a record cut short at the end is
+// not counted. The index is either in step with the table (every record's key is found) or
+// refused by the engine when it is opened (it carries the mark of a change that did not finish),
+// and a rebuild then gives one in step with every record; it is never usable yet out of step.
 // Rebuilding such an index by itself when a table is opened is the table components' work; here
 // the rebuild is called directly.
 #include <signal.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <chrono>
 #include <map>
+#include <random>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -162,14 +166,97 @@ TEST_F(CrashKillTest, AppendsWithAnOpenIndexKilledLeaveAnIndexThatIsInStepOrRebu
     ASSERT_EQ(records.size(), static_cast<size_t>(held));
     // The last record may have been written without its keys.
     std::string why;
-    const IndexState state = InspectIndex(table_, index_, records, held, scratch_, why);
+    const IndexState state = InspectIndex(table_, index_, records, 0, scratch_, why);
     ++tally[state];
-    if (state != IndexState::kInStep)
-      std::printf("killed once record %d was appended: index %s (%s)\n", at, StateName(state),
-                  why.c_str());
+    EXPECT_TRUE(state == IndexState::kInStep || state == IndexState::kRefused) << StateName(state) << ": " << why;
     ExpectRebuiltInStep(table_, index_, records, scratch_);
   }
   RecordProperty("index_states", TallyText(tally));
+}
+
+// Every record's NAME key is found in Index, on that record. False, with Why, at the first that
+// is not.
+bool EveryKeyFound(const std::string& Table, const std::string& Index, const std::vector<std::string>& Records,
+                   std::string& Why) {
+  // Opened as after a crash: the count from the file's size (the header's may be behind).
+  Select(1);
+  DbfSettings.RecountOnOpen = true;
+  Use(Table + " EXCLUSIVE", nullptr, 0);
+  DbfSettings.RecountOnOpen = false;
+  Errors.DbfError = 0;
+  bool all = SetIndexTo(Index);
+  if (!all) Why = "not opened: " + std::to_string(Errors.DbfError) + " " + Errors.ErrorDetail;
+  SetOrderToTag("NAME");
+  SetExactOn();
+  for (size_t r = 1; all && r <= Records.size(); ++r) {
+    Find(Records[r - 1].substr(1, 10));
+    if (!IndexFound() || RecNo() != static_cast<int32_t>(r)) {
+      Why = "record " + std::to_string(r) + ": " + (IndexFound() ? "found on " + std::to_string(RecNo()) : "not found");
+      all = false;
+    }
+  }
+  SetExactOff();
+  CloseAll();
+  return all;
+}
+
+TEST_F(CrashKillTest, AppendsKilledAtRandomNeverLeaveAnIndexThatAnswersWrong) {
+  BuildTable(table_, 5);
+  Select(1);
+  Use(table_ + " EXCLUSIVE", nullptr, 0);
+  ASSERT_TRUE(MakeIndex(NamePopTags(), index_)) << Errors.ErrorDetail;
+  CloseAll();
+  const testsupport::Bytes tableBytes = testsupport::ReadFileBytes(table_);
+  const testsupport::Bytes indexBytes = testsupport::ReadFileBytes(index_);
+  std::mt19937 random(2026);
+  std::map<IndexState, int> tally;
+  for (int run = 0; run < 100; ++run) {
+    // Killed after a random number of appends, a random pause into the ones that follow.
+    const int32_t after = 6 + static_cast<int32_t>(random() % 250);
+    const auto pause = std::chrono::microseconds(random() % 3000);
+    SCOPED_TRACE("run " + std::to_string(run) + ": killed " + std::to_string(pause.count()) +
+                 " us after record " + std::to_string(after));
+    testsupport::WriteFileBytes(table_, tableBytes);
+    testsupport::WriteFileBytes(index_, indexBytes);
+    testsupport::Child child([&](testsupport::ChildChannel& channel) {
+      Select(1);
+      Use(table_ + " EXCLUSIVE", nullptr, 0);
+      if (CurrentWorkArea() == nullptr || !SetIndexTo(index_)) return 1;
+      for (int32_t r = 6; r < 100000; ++r) {
+        const std::string image = RecordImage(r, 'A');
+        WorkArea* a = CurrentWorkArea();
+        a->Table.RecordBuffer.assign(image.begin(), image.end());
+        RecordToTyped(a->Table, a->Typed);
+        Append();
+        if (Errors.DbfError != 0) return 2;
+        if (r == after && !channel.WriteLine("now")) return 3;
+      }
+      return 0;
+    });
+    ASSERT_TRUE(child.started());
+    ASSERT_EQ(child.Receive(), "now");
+    std::this_thread::sleep_for(pause);
+    Kill(child);
+
+    const int32_t held = ExpectTableHolds(table_, after, 100000, [](int32_t r, const std::string& image) {
+      return image == RecordImage(r, r <= 5 ? 'R' : 'A');
+    });
+    const std::vector<std::string> records = StoredRecords(table_);
+    ASSERT_EQ(records.size(), static_cast<size_t>(held));
+    std::string why;
+    const IndexState state = InspectIndex(table_, index_, records, 0, scratch_, why);
+    ++tally[state];
+    if (state == IndexState::kRefused) {
+      ExpectRebuiltInStep(table_, index_, records, scratch_);
+    } else {
+      EXPECT_EQ(state, IndexState::kInStep) << why;
+      EXPECT_TRUE(EveryKeyFound(table_, index_, records, why)) << why;
+    }
+    if (HasFailure()) break;
+  }
+  std::printf("appends killed at random, index afterwards:%s\n", TallyText(tally).c_str());
+  RecordProperty("index_states", TallyText(tally));
+  EXPECT_EQ(tally[IndexState::kInStep] + tally[IndexState::kRefused], 100);
 }
 
 }  // namespace
