@@ -1,6 +1,8 @@
 // Arguments, opening and output of the update commands.
 #include "cli/morvane/cli_updates.h"
 
+#include "cli/morvane/cli_index.h"
+
 #include "engine/dbf/value_text.h"
 #include "engine/dbf/workarea.h"
 #include "engine/index/xqndx.h"
@@ -44,16 +46,9 @@ void OpenProductionIndex() {
   if (!morvane::HasProductionIndex()) return;
   const std::string name = morvane::ResolveIndexFileName("");
   if (!morvane::FileExists(name)) return;
-  try {
-    if (morvane::SetIndexTo("")) morvane::Set_Order_To(0);
-  } catch (const morvane::EMorvaneError&) {
-    if (morvane::Errors.DbfError == 222) {
-      // Said before the engine's own message, which RunGuarded prints.
-      PrintError("the index " + name + " cannot be used and nothing was changed; rebuild it with: "
-                 "morvane index " + morvane::AreaFileName() + " " + name);
-    }
-    throw;
-  }
+  ExplainUnusableIndex("", [](const std::string& File) {
+    if (morvane::SetIndexTo(File)) morvane::Set_Order_To(0);
+  });
 }
 
 }  // namespace

@@ -92,6 +92,11 @@ struct IndexBlock {
   int TagCount = 0;
   bool NaturalOrder = false;
   bool Shared = false;                      // opened shared: refresh and anchor locks apply
+  // The file's "being changed" mark as this block set it: none; a change is under way (it stays
+  // set if the change does not finish); or kept after every change finished, on a file opened for
+  // exclusive use, until the file is closed (nobody else can open it meanwhile).
+  enum class Mark : uint8_t { kNone, kChanging, kKept };
+  Mark Changing = Mark::kNone;
   int64_t FileSize = 0;                     // as last seen; pages beyond it are refused
   BranchPageCache Branches;                 // see ReadPage
 

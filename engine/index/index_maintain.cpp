@@ -18,8 +18,9 @@
 //
 // Every table write the tags must follow is bracketed by the file's "being changed" mark (see
 // mdx_format.cpp): IndexBeginChange sets it before the write, AppendNewKey and IndexReplaceKeys
-// clear it once every tag holds the change. A change that stops half-way (a failed page write, a
-// killed process) leaves it set, and the file is refused from then on until it is rebuilt.
+// clear it once every tag holds the change (a file opened for exclusive use keeps it until it is
+// closed). A change that stops half-way (a failed page write, a killed process) leaves it set,
+// and the file is refused from then on until it is rebuilt.
 #include <algorithm>
 #include <cstring>
 #include <exception>
@@ -369,12 +370,21 @@ void WriteMark(IndexBlock& B, const char* Where) {
   }
 }
 
-// Every tag holds the change: the mark goes, with the header when it changed.
+// Every tag holds the change: the header when it changed, and the mark goes. A file opened for
+// exclusive use keeps it until it is closed, which spares every further change its two writes
+// (a process killed meanwhile leaves a file that is refused and built again, never one used out
+// of step).
 void EndChange(IndexBlock& B) {
-  if (B.Header[mdx::kHdrChanging] == 0) {
+  if (B.Changing != IndexBlock::Mark::kChanging) {
     WriteHeader(B);
     return;
   }
+  if (!B.Shared) {
+    B.Changing = IndexBlock::Mark::kKept;
+    WriteHeader(B);
+    return;
+  }
+  B.Changing = IndexBlock::Mark::kNone;
   B.Header[mdx::kHdrChanging] = 0;
   if (B.HeaderModified) {
     WriteHeader(B);
@@ -553,6 +563,10 @@ void HookIndexBeginChange() {
   IndexBlock* b = CurrentBlock();
   if (b == nullptr) return;
   RefreshForChange(*b);
+  if (b->Changing == IndexBlock::Mark::kKept) {
+    b->Changing = IndexBlock::Mark::kChanging;  // set already, and every change before finished
+    return;
+  }
   if (b->Header[mdx::kHdrChanging] != 0)
     ReportAlways(222, "Index file " + b->FileName +
                           " may be out of step with its table: a change of it did not finish; "
@@ -564,11 +578,12 @@ void HookIndexBeginChange() {
     b->Header[mdx::kHdrChanging] = 0;  // not written: the change does not start
     throw;
   }
+  b->Changing = IndexBlock::Mark::kChanging;
 }
 
 void HookIndexCancelChange() {
   IndexBlock* b = CurrentBlock();
-  if (b == nullptr || b->Header[mdx::kHdrChanging] == 0) return;
+  if (b == nullptr || b->Changing != IndexBlock::Mark::kChanging) return;
   EndChange(*b);
 }
 

@@ -304,6 +304,12 @@ void IndexClose() {
     ndx::FreeTag(*t);
     t.reset();
   }
+  // A mark kept after changes that all finished goes now; one of a change that did not finish
+  // stays, so that the file is refused until it is built again.
+  if (b.Changing == IndexBlock::Mark::kKept) {
+    b.Header[mdx::kHdrChanging] = 0;
+    b.HeaderModified = true;
+  }
   if (b.HeaderModified) os::FileWriteAt(b.File, 0, b.Header.data(), mdx::kHeaderSize);
   if (!os::FileClose(b.File)) ReportError(static_cast<uint16_t>(os::LastError()), "Error closing index file:  " + b.FileName);
   try {

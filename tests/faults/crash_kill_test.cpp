@@ -10,17 +10,19 @@
 #include <signal.h>
 #include <unistd.h>
 
-#include <cstdio>
 #include <chrono>
+#include <cstdio>
 #include <map>
 #include <random>
-#include <thread>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/dbf/bulk.h"
 #include "engine/dbf/updates.h"
+#include "engine/dbf/locks.h"
 #include "engine/dbf/workarea.h"
+#include "engine/index/semaphore.h"
 #include "engine/index/xqndx.h"
 #include "engine/util/errors.h"
 #include "tests/faults/faults_fixture.h"
@@ -200,6 +202,8 @@ bool EveryKeyFound(const std::string& Table, const std::string& Index, const std
   return all;
 }
 
+// On a shared table the mark is cleared at the end of every append, on a table held exclusively
+// when the index is closed: either way a kill leaves an index that is in step or refused.
 TEST_F(CrashKillTest, AppendsKilledAtRandomNeverLeaveAnIndexThatAnswersWrong) {
   BuildTable(table_, 5);
   Select(1);
@@ -209,54 +213,61 @@ TEST_F(CrashKillTest, AppendsKilledAtRandomNeverLeaveAnIndexThatAnswersWrong) {
   const testsupport::Bytes tableBytes = testsupport::ReadFileBytes(table_);
   const testsupport::Bytes indexBytes = testsupport::ReadFileBytes(index_);
   std::mt19937 random(2026);
-  std::map<IndexState, int> tally;
-  for (int run = 0; run < 100; ++run) {
-    // Killed after a random number of appends, a random pause into the ones that follow.
-    const int32_t after = 6 + static_cast<int32_t>(random() % 250);
-    const auto pause = std::chrono::microseconds(random() % 3000);
-    SCOPED_TRACE("run " + std::to_string(run) + ": killed " + std::to_string(pause.count()) +
-                 " us after record " + std::to_string(after));
-    testsupport::WriteFileBytes(table_, tableBytes);
-    testsupport::WriteFileBytes(index_, indexBytes);
-    testsupport::Child child([&](testsupport::ChildChannel& channel) {
-      Select(1);
-      Use(table_ + " EXCLUSIVE", nullptr, 0);
-      if (CurrentWorkArea() == nullptr || !SetIndexTo(index_)) return 1;
-      for (int32_t r = 6; r < 100000; ++r) {
-        const std::string image = RecordImage(r, 'A');
-        WorkArea* a = CurrentWorkArea();
-        a->Table.RecordBuffer.assign(image.begin(), image.end());
-        RecordToTyped(a->Table, a->Typed);
-        Append();
-        if (Errors.DbfError != 0) return 2;
-        if (r == after && !channel.WriteLine("now")) return 3;
-      }
-      return 0;
-    });
-    ASSERT_TRUE(child.started());
-    ASSERT_EQ(child.Receive(), "now");
-    std::this_thread::sleep_for(pause);
-    Kill(child);
+  for (const bool shared : {false, true}) {
+    std::map<IndexState, int> tally;
+    for (int run = 0; run < 100; ++run) {
+      // Killed after a random number of appends, a random pause into the ones that follow.
+      const int32_t after = 6 + static_cast<int32_t>(random() % 250);
+      const auto pause = std::chrono::microseconds(random() % 3000);
+      SCOPED_TRACE(std::string(shared ? "shared" : "exclusive") + " run " + std::to_string(run) + ": killed " +
+                   std::to_string(pause.count()) + " us after record " + std::to_string(after));
+      testsupport::WriteFileBytes(table_, tableBytes);
+      testsupport::WriteFileBytes(index_, indexBytes);
+      // A killed process leaves its semaphore counts behind; the cure is to delete the file.
+      std::remove(file("t.@s@").c_str());
+      testsupport::Child child([&](testsupport::ChildChannel& channel) {
+        SemaphoreSettings.LockPauseMicroseconds = 100;
+        Select(1);
+        Use(table_ + (shared ? "" : " EXCLUSIVE"), nullptr, 0);
+        if (CurrentWorkArea() == nullptr || !SetIndexTo(index_)) return 1;
+        if (shared && !ALock()) return 4;
+        for (int32_t r = 6; r < 100000; ++r) {
+          const std::string image = RecordImage(r, 'A');
+          WorkArea* a = CurrentWorkArea();
+          a->Table.RecordBuffer.assign(image.begin(), image.end());
+          RecordToTyped(a->Table, a->Typed);
+          Append();
+          if (Errors.DbfError != 0) return 2;
+          if (r == after && !channel.WriteLine("now")) return 3;
+        }
+        return 0;
+      });
+      ASSERT_TRUE(child.started());
+      ASSERT_EQ(child.Receive(), "now");
+      std::this_thread::sleep_for(pause);
+      Kill(child);
 
-    const int32_t held = ExpectTableHolds(table_, after, 100000, [](int32_t r, const std::string& image) {
-      return image == RecordImage(r, r <= 5 ? 'R' : 'A');
-    });
-    const std::vector<std::string> records = StoredRecords(table_);
-    ASSERT_EQ(records.size(), static_cast<size_t>(held));
-    std::string why;
-    const IndexState state = InspectIndex(table_, index_, records, 0, scratch_, why);
-    ++tally[state];
-    if (state == IndexState::kRefused) {
-      ExpectRebuiltInStep(table_, index_, records, scratch_);
-    } else {
-      EXPECT_EQ(state, IndexState::kInStep) << why;
-      EXPECT_TRUE(EveryKeyFound(table_, index_, records, why)) << why;
+      const int32_t held = ExpectTableHolds(table_, after, 100000, [](int32_t r, const std::string& image) {
+        return image == RecordImage(r, r <= 5 ? 'R' : 'A');
+      });
+      const std::vector<std::string> records = StoredRecords(table_);
+      ASSERT_EQ(records.size(), static_cast<size_t>(held));
+      std::string why;
+      const IndexState state = InspectIndex(table_, index_, records, 0, scratch_, why);
+      ++tally[state];
+      if (state == IndexState::kRefused) {
+        ExpectRebuiltInStep(table_, index_, records, scratch_);
+      } else {
+        EXPECT_EQ(state, IndexState::kInStep) << why;
+        EXPECT_TRUE(EveryKeyFound(table_, index_, records, why)) << why;
+      }
+      if (HasFailure()) return;
     }
-    if (HasFailure()) break;
+    std::printf("appends (%s table) killed at random, index afterwards:%s\n", shared ? "shared" : "exclusive",
+                TallyText(tally).c_str());
+    RecordProperty(shared ? "shared_index_states" : "exclusive_index_states", TallyText(tally));
+    EXPECT_EQ(tally[IndexState::kInStep] + tally[IndexState::kRefused], 100);
   }
-  std::printf("appends killed at random, index afterwards:%s\n", TallyText(tally).c_str());
-  RecordProperty("index_states", TallyText(tally));
-  EXPECT_EQ(tally[IndexState::kInStep] + tally[IndexState::kRefused], 100);
 }
 
 }  // namespace

@@ -225,9 +225,13 @@ TEST_F(MorvaneCommandsTest, AnIndexLeftHalfChangedIsRefusedUntilItIsRebuilt) {
     EXPECT_EQ(testsupport::ReadFileBytes(table_), table);
     EXPECT_EQ(testsupport::ReadFileBytes(file("t.mdx")), marked);
   }
-  const clitest::RunResult find = Morvane({"find", table_, "t", "C1"});
-  EXPECT_EQ(find.status, 222);
-  EXPECT_NE(find.err.find("build it again"), std::string::npos) << find.err;
+  for (const std::vector<std::string>& args : {std::vector<std::string>{"find", table_, "t", "C1"},
+                                               std::vector<std::string>{"dump", table_, "--index", "t"}}) {
+    const clitest::RunResult r = Morvane(args);
+    EXPECT_EQ(r.status, 222) << args[0];
+    EXPECT_NE(r.err.find("was left in the middle of a change"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("rebuild it with: morvane index"), std::string::npos) << r.err;
+  }
 
   const clitest::RunResult rebuilt = Ok({"index", table_, "t"});
   EXPECT_EQ(rebuilt.out, "BYCODE: 4 keys\nBIG: 3 keys\nLIVE: 4 keys\nDOWN: 4 keys\n");
