@@ -97,6 +97,7 @@ struct IndexBlock {
   // exclusive use, until the file is closed (nobody else can open it meanwhile).
   enum class Mark : uint8_t { kNone, kChanging, kKept };
   Mark Changing = Mark::kNone;
+  uint32_t RefreshedInHold = 0;             // the write hold (WriteHoldSerial) last refreshed in
   int64_t FileSize = 0;                     // as last seen; pages beyond it are refused
   BranchPageCache Branches;                 // see ReadPage
 

@@ -338,11 +338,17 @@ void WriteHeader(IndexBlock& B) {
 
 // Under the write hold: when another process changed the index since this one last looked,
 // the header and every anchor are read again and every position is dropped, so that the
-// change starts from the file as it is.
+// change starts from the file as it is. Once in a hold is enough: nobody else writes meanwhile.
 void RefreshForChange(IndexBlock& B) {
   if (!B.Shared || !SemaphoreLoggedIn()) return;
+  const uint32_t hold = WriteHoldSerial();
+  if (hold != 0 && hold == B.RefreshedInHold) return;
   SemaphoreRecord record;
-  if (!ReadSemaphoreRecord(record) || record.UpdateCounter == LastSeenUpdate()) return;
+  if (!ReadSemaphoreRecord(record)) return;
+  if (record.UpdateCounter == LastSeenUpdate()) {
+    B.RefreshedInHold = hold;
+    return;
+  }
   std::array<uint8_t, mdx::kHeaderSize> header{};
   if (os::FileReadAt(B.File, 0, header.data(), header.size()) != static_cast<int64_t>(header.size())) {
     const uint32_t code = os::LastError();
@@ -359,6 +365,7 @@ void RefreshForChange(IndexBlock& B) {
   B.FileSize = os::FileSize(B.File);
   RefreshRecCount();
   SetLastSeenUpdate(record.UpdateCounter);
+  B.RefreshedInHold = hold;
 }
 
 // Writes the mark byte of the header (as the header copy holds it).
