@@ -172,6 +172,7 @@ void Set_Order_To(int N) {
   }
   try {
     ndx::ReadHoldScope hold;
+    ndx::RefreshIfChanged(*b);
     ndx::ChangeOrder(*a, *b, N);
     for (int s = 1; s <= mdx::kMaxTags; ++s) {
       IndexTag* t = b->Slots[static_cast<size_t>(s)].get();

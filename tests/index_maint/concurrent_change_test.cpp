@@ -67,7 +67,6 @@ int Appender(ChildChannel& channel, const std::string& table, bool withIndex) {
     channel.WriteLine("open failed " + ErrorText());
     return 1;
   }
-  if (withIndex) morvane::Set_Order_To(0);
   channel.WriteLine("ready");
   std::string line;
   while (channel.ReadLine(line)) {
@@ -93,9 +92,7 @@ int Appender(ChildChannel& channel, const std::string& table, bool withIndex) {
         morvane::Go(5);
         channel.WriteLine(morvane::RLock() ? "ok" : "busy");
       } else if (line.rfind("find ", 0) == 0) {
-        morvane::Set_Order_To(1);
         morvane::Find(Geo(std::atoi(line.substr(5).c_str())));
-        morvane::Set_Order_To(0);
         if (Errors.DbfError != 0) {
           channel.WriteLine(ErrorText());
         } else {
