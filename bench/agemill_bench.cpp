@@ -202,6 +202,10 @@ class Bench {
     report.Index.Limit = Timed("limit", {"--read", paths_.Table, "--write-bytes",
                                          std::to_string(std::max<int64_t>(report.IndexBytes, 0))});
     report.Index.Theirs = Timed("sqlite-index", {});
+    // The same index built by `morvane index` on the table opened shared, as a user builds it
+    // while other programs may use the table; the file it leaves is the same one.
+    report.SharedIndex = report.Index;
+    report.SharedIndex.Ours = TimedProgram(MORVANE_PATH, {"index", paths_.Table, paths_.Index, "AX=" + std::string(kKeyExpr)});
 
     // Using the dataset.
     report.Find.Ours = Timed("engine-find", {});
@@ -270,6 +274,27 @@ class Bench {
       if (!r.Ok) return r;
       const long peak = std::max(best.PeakKB, r.PeakKB);
       if (i == 0 || r.Number("seconds") < best.Number("seconds")) best = r;
+      best.PeakKB = peak;
+    }
+    return best;
+  }
+
+  // The fastest of Repeat runs of another program, timed from its start to its exit.
+  StepResult TimedProgram(const std::string& Program, const std::vector<std::string>& Args) const {
+    std::string label = std::filesystem::path(Program).filename().string();
+    for (const std::string& a : Args) label += " " + std::filesystem::path(a).filename().string();
+    Progress(label);
+    StepResult best;
+    for (int i = 0; i < o_.Repeat; ++i) {
+      sync();
+      StepResult r = RunProcess(Program, Args);
+      if (!r.Ok) {
+        std::fprintf(stderr, "agemill_bench: %s failed: %s\n", label.c_str(), r.Failure.c_str());
+        return r;
+      }
+      r.Figures["seconds"] = std::to_string(r.WallSeconds);
+      const long peak = std::max(best.PeakKB, r.PeakKB);
+      if (i == 0 || r.WallSeconds < best.WallSeconds) best = r;
       best.PeakKB = peak;
     }
     return best;

@@ -7,7 +7,10 @@
 //
 // --shared opens the table shared (the append lock and the index semaphore are then taken per
 // append). Files go to a fresh folder in the temporary folder (or PATH) and are removed
-// afterwards. Figures are printed as "key: value" lines.
+// afterwards. Figures are printed as "key: value" lines: appends per second of the clock, and
+// the processor time (user and system) per append, which moves far less than the clock on a
+// machine other work shares.
+#include <time.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -30,6 +33,13 @@ namespace {
 using Clock = std::chrono::steady_clock;
 double Seconds(Clock::time_point since) { return std::chrono::duration<double>(Clock::now() - since).count(); }
 
+// Processor seconds this process has used (user and system).
+double CpuSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
+}
+
 const char* const kSumlev[] = {"040", "050", "140"};
 
 void Put(int Field, const std::string& Text) {
@@ -38,10 +48,12 @@ void Put(int Field, const std::string& Text) {
   morvane::StoreValueText(f, a.Typed, Text);
 }
 
-// Appends Records records; the seconds taken, or a negative value after an engine error.
-double AppendAll(long Records, bool Shared) {
+// Appends Records records; the seconds taken, or a negative value after an engine error. Cpu
+// receives the processor seconds taken.
+double AppendAll(long Records, bool Shared, double& Cpu) {
   const long areas = (Records + 8) / 9;
   const Clock::time_point start = Clock::now();
+  const double cpuStart = CpuSeconds();
   for (long r = 0; r < Records; ++r) {
     const long area = r / 9;
     char geocode[32];
@@ -55,6 +67,7 @@ double AppendAll(long Records, bool Shared) {
     if (Shared) morvane::Unlock();
     if (morvane::Errors.DbfError != 0) return -1;
   }
+  Cpu = CpuSeconds() - cpuStart;
   return Seconds(start);
 }
 
@@ -86,6 +99,7 @@ int main(int argc, char** argv) {
   morvane::EngineStartup();
   morvane::SetErrorCheck(false);
   double seconds[2] = {0, 0};
+  double cpu[2] = {0, 0};
   for (int withIndex = 0; withIndex < 2; ++withIndex) {
     const std::string table = dir + (withIndex ? "/indexed.dbf" : "/plain.dbf");
     morvane::DbfControlBlock b;
@@ -97,7 +111,7 @@ int main(int argc, char** argv) {
       return 1;
     }
     morvane::Set_Order_To(0);
-    seconds[withIndex] = AppendAll(records, shared);
+    seconds[withIndex] = AppendAll(records, shared, cpu[withIndex]);
     if (seconds[withIndex] < 0) {
       std::fprintf(stderr, "append: %s\n", morvane::Errors.ErrorDetail.c_str());
       return 1;
@@ -111,5 +125,7 @@ int main(int argc, char** argv) {
   std::printf("records: %ld\nshared: %s\n", records, shared ? "yes" : "no");
   std::printf("appends per second (no index): %.0f\n", records / seconds[0]);
   std::printf("appends per second (AX index open): %.0f\n", records / seconds[1]);
+  std::printf("processor microseconds per append (no index): %.2f\n", 1e6 * cpu[0] / records);
+  std::printf("processor microseconds per append (AX index open): %.2f\n", 1e6 * cpu[1] / records);
   return 0;
 }

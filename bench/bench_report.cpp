@@ -79,7 +79,8 @@ bool Report::AllOk() const {
   for (const StepResult* r : {&Generate, &Idle, &WorkFile, &ImportFsync, &WalkBare, &WalkRecordSet}) {
     if (Ran(*r) && !r->Ok) return false;
   }
-  for (const Comparison* c : {&Import, &Keys, &DatasetKeys, &Index, &Find, &ReadIndex, &ReadRecord}) {
+  for (const Comparison* c :
+       {&Import, &Keys, &DatasetKeys, &Index, &SharedIndex, &Find, &ReadIndex, &ReadRecord}) {
     for (const StepResult* r : {&c->Ours, &c->Theirs, &c->Limit}) {
       if (Ran(*r) && !r->Ok) return false;
     }
@@ -119,7 +120,8 @@ void PrintReport(const Report& R, std::FILE* Out) {
     create.Ours = R.Import.Ours.Ok ? R.Keys.Ours : R.Import.Ours;
   }
   Row(Out, "creation = import + key fields", create);
-  Row(Out, "index build (sumlev+geocode+race)", R.Index);
+  Row(Out, "index build, exclusive (IndexOn)", R.Index);
+  Row(Out, "index build, shared (morvane index)", R.SharedIndex);
   Row(Out, "random Find (" + Grouped(static_cast<double>(R.Finds)) + " lookups)", R.Find, true);
   Row(Out, "read every record, index order", R.ReadIndex);
   Row(Out, "read every record, record order", R.ReadRecord);
@@ -133,12 +135,15 @@ void PrintReport(const Report& R, std::FILE* Out) {
   const double importLimit = Seconds(R.Import.Ours) / Seconds(R.Import.Limit);
   const double importSqlite = Seconds(R.Import.Ours) / Seconds(R.Import.Theirs);
   const double indexSqlite = Seconds(R.Index.Ours) / Seconds(R.Index.Theirs);
+  const double sharedSqlite = Seconds(R.SharedIndex.Ours) / Seconds(R.SharedIndex.Theirs);
   const double finds = R.Find.Ours.Ok ? R.Find.Ours.Number("calls") / Seconds(R.Find.Ours) : std::nan("");
   Target(Out, "import within 3 x the machine's limit", "ours/limit " + Fixed(importLimit, 2), importLimit, 3.0, false);
   Target(Out, "import at most 1/4 of SQLite's time", "ours/SQLite " + Fixed(importSqlite, 2), importSqlite, 0.25,
          false);
   Target(Out, "index build at most SQLite's CREATE INDEX", "ours/SQLite " + Fixed(indexSqlite, 2), indexSqlite,
          1.0, false);
+  Target(Out, "morvane index, shared, at most CREATE INDEX", "ours/SQLite " + Fixed(sharedSqlite, 2),
+         sharedSqlite, 1.0, false);
   Target(Out, "at least 200,000 random Find calls a second", std::isfinite(finds) ? Grouped(finds) + "/s" : "-",
          finds, 200000, true);
   const double keysImport = Seconds(R.DatasetKeys.Ours) / Seconds(R.Import.Ours);

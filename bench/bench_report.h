@@ -32,7 +32,8 @@ struct Report {
   StepResult ImportFsync;             // the import's limit with an fsync at the end
   Comparison Keys;                    // the key fields of every record (the engine only)
   Comparison DatasetKeys;             // the same through the table component dbf1
-  Comparison Index;                   // index build
+  Comparison Index;                   // index build (IndexOn, the table exclusive)
+  Comparison SharedIndex;             // the same by `morvane index`, the table shared
   Comparison Find;                    // random lookups of existing keys
   Comparison ReadIndex;               // every record in key order
   Comparison ReadRecord;              // every record in table order

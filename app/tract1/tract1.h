@@ -32,8 +32,10 @@ inline constexpr const char* kNoDatasetStatus = "No AX dataset open; use File>Op
 // The HTML page of Grid 3 (CR LF line ends, cells as they stand, Windows-1252 bytes).
 std::string Grid3Html(const platform::grid::ReportGrid& grid3);
 
-// `path` with its extension replaced by `extension` (".mdx").
-std::string WithExtension(const std::string& path, const std::string& extension);
+// The index file of a dataset: its path with the extension "mdx", cased as the engine names a
+// table's own index (us.dbf: us.mdx; US.DBF: US.MDX), so that the application and the table
+// component always mean the same file.
+std::string IndexFileOf(const std::string& datasetPath);
 
 class Ttract1f {
  public:
@@ -185,6 +187,9 @@ class Ttract1f {
  private:
   void BuildMenu();
   void BuildControls();
+  // The tag definitions of the index dbf1 / dbfa keep with their table: a table component opening
+  // one builds it when it is missing, damaged or was left half-changed by a crash.
+  void UseIndexList(morvane::TXqDbf& dbf, const char* keyExpr);
   // Open1Click after its dialog: the checks of the chosen name, then OpenDataset.
   bool OpenChosen(const std::string& path);
   // Open1Click from step 7 on: opens `path` in dbf1 with its index and fills the list.

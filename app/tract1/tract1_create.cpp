@@ -223,6 +223,8 @@ bool Ttract1f::Load1Click() {
   save.initialDir = programFolder;
   save.title = "New AX Dataset: file will be overwritten.";
   if (dbf1.Active()) dbf1.Close();
+  // The template is only copied: it has no index and gets none.
+  dbf1.IndexList().clear();
   dbf1.SetDbfFileName(programFolder + kTemplateTableName);
   dbf1.SetActive(true);
   const std::optional<std::string> chosen = ui_.SaveFileDialog(save);
@@ -231,7 +233,7 @@ bool Ttract1f::Load1Click() {
     return false;
   }
   const std::string target = os::ExpandPath(*chosen);
-  const std::string targetIndex = WithExtension(target, ".mdx");
+  const std::string targetIndex = IndexFileOf(target);
   BuildFolder build(target);
   // Whatever fails from here on, dbf1 is left closed (the build folder goes with its files).
   struct CloseOnExit {
@@ -244,12 +246,14 @@ bool Ttract1f::Load1Click() {
     }
   } closeOnExit{dbf1};
   const std::string builtTable = build.path() + FileNameOnly(target);
-  const std::string builtIndex = WithExtension(builtTable, ".mdx");
+  const std::string builtIndex = IndexFileOf(builtTable);
   dbf1.CopyTo(builtTable);
   const bool copied = morvane::Errors.DbfError == 0;
   dbf1.Close();
   if (!copied) return false;
 
+  // The new table is opened without an index: the import and the key fields go faster without
+  // one, and the index is built once at the end.
   dbf1.SetDbfFileName(builtTable);
   dbf1.SetActive(true);
   dbf1.Zap();

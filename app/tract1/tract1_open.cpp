@@ -44,8 +44,12 @@ bool OpenUsableIndex(morvane::TXqDbf& dbf, const std::string& file) {
 
 }  // namespace
 
-std::string WithExtension(const std::string& path, const std::string& extension) {
-  return morvane::RemoveExtension(path) + extension;
+std::string IndexFileOf(const std::string& datasetPath) {
+  return morvane::ForceExtension(datasetPath, "mdx");
+}
+
+void Ttract1f::UseIndexList(morvane::TXqDbf& dbf, const char* keyExpr) {
+  dbf.IndexList() = {std::string("dummy_tag,F,F,") + keyExpr, ""};
 }
 
 bool Ttract1f::Open1Click() {
@@ -73,7 +77,7 @@ bool Ttract1f::OpenChosen(const std::string& path) {
     return false;
   }
   datasetFileName = path;
-  indexFileName = WithExtension(path, ".mdx");
+  indexFileName = IndexFileOf(path);
   if (platform::codepage::LowerAnsi(morvane::SplitPath(path).Ext) != ".dbf") {
     ui_.ShowMessage("Invalid file type.");
     return false;
@@ -83,6 +87,7 @@ bool Ttract1f::OpenChosen(const std::string& path) {
 
 bool Ttract1f::OpenDataset(const std::string& path) {
   cellNames_.clear();
+  UseIndexList(dbf1, kAxKeyExpr);
   dbf1.SetDbfFileName(path);
   dbf1.SetActive(true);
   if (!dbf1.Active()) return false;
@@ -118,6 +123,7 @@ bool Ttract1f::OpenDataset(const std::string& path) {
 }
 
 void Ttract1f::SortListbox1Click() {
+  UseIndexList(dbfa, kSortKeyExpr);
   dbfa.SetDbfFileName(programFolder + kSortTableName);
   dbfa.SetActive(true);
   dbfa.SetExclusive(true);
@@ -132,8 +138,9 @@ void Ttract1f::SortListbox1Click() {
     dbfa.SetFieldStr("name", part(15, kSortNameWidth));
     dbfa.ReplaceRec();
   }
-  dbfa.IndexOnOne(kSortKeyExpr, programFolder + "$$listbox.mdx");
-  dbfa.SetIndexTo(programFolder + "$$listbox.mdx");
+  const std::string sortIndex = IndexFileOf(programFolder + kSortTableName);
+  dbfa.IndexOnOne(kSortKeyExpr, sortIndex);
+  dbfa.SetIndexTo(sortIndex);
   dbfa.GoFirst();
   ListBox1.Clear();
   while (!dbfa.IsEof()) {

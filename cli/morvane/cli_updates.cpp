@@ -3,6 +3,7 @@
 
 #include <cstdio>
 
+#include "cli/morvane/cli_index.h"
 #include "engine/dbf/locks.h"
 #include "engine/dbf/value_text.h"
 #include "engine/dbf/workarea.h"
@@ -88,20 +89,29 @@ bool ParseUpdateArgs(const Args& args, const char* command, UpdateArgs& out) {
   return true;
 }
 
-void OpenForUpdate(const UpdateArgs& args) {
+void OpenProductionIndex() {
+  if (!morvane::HasProductionIndex()) return;
+  const std::string name = morvane::ResolveIndexFileName("");
+  if (!morvane::FileExists(name)) return;
+  ExplainUnusableIndex("", [](const std::string& File) {
+    if (morvane::SetIndexTo(File)) morvane::Set_Order_To(0);
+  });
+}
+
+void OpenForUpdate(const UpdateArgs& args, bool exclusive) {
   UseCodePageOf(args.table, args.codePage);
   morvane::Select(1);
   // The alias is fixed so that any file name gives a valid one.
-  morvane::Use(args.table + " ALIAS MORVANE", nullptr, 0);
+  morvane::Use(args.table + " ALIAS MORVANE" + (exclusive ? " EXCLUSIVE" : ""), nullptr, 0);
+  // The production index (the ".mdx" of the table's name) is kept in step with every change;
+  // it stays in natural order so that record numbers and appends work as without it.
   OpenProductionIndex();
 }
 
-void OpenProductionIndex() {
-  // The production index (the ".mdx" of the table's name) is kept in step with every change;
-  // it stays in natural order so that record numbers and appends work as without it.
-  if (!morvane::HasProductionIndex()) return;
-  if (!morvane::FileExists(morvane::ForceExtension(morvane::AreaFileName(), "MDX"))) return;
-  if (morvane::SetIndexTo("")) morvane::Set_Order_To(0);
+void FollowNewProductionIndex(int32_t record) {
+  if (morvane::OrderActive() || !morvane::ReadProductionIndexFlag()) return;
+  OpenProductionIndex();
+  if (morvane::OrderActive() && record > 0) morvane::Go(record);
 }
 
 bool LockRecord(const UpdateArgs& args) {

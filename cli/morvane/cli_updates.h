@@ -24,14 +24,22 @@ struct UpdateArgs {
 // False after printing a usage message (unknown option, no table, --wait without seconds).
 bool ParseUpdateArgs(const Args& args, const char* command, UpdateArgs& out);
 
-// Opens the table shared, read/write, in work area 1, in the code page its header names (or
-// --ansi / --oem), with its production index (when the header says it has one and the file is
-// there) in natural order, so that the changes keep every tag in step. Engine errors raise
+// Opens the table read/write in work area 1 (shared, or for exclusive use), in the code page its
+// header names (or --ansi / --oem), with its production index (when the header says it has one
+// and the file is there) in natural order, so that the changes keep every tag in step. An index
+// that cannot be used (damaged, or out of step after a change that did not finish) refuses the
+// command before anything is written: the message says how to rebuild it. Engine errors raise
 // (RunGuarded).
-void OpenForUpdate(const UpdateArgs& args);
+void OpenForUpdate(const UpdateArgs& args, bool exclusive = false);
+
+// After taking the lock a change needs: when another process built the table's production index
+// after the table was opened (a build holds every lock while it runs, so under the lock the
+// header tells), opens it as OpenForUpdate would and goes back to record Record (0: none).
+void FollowNewProductionIndex(int32_t record);
 
 // Opens the current area's production index (when its header says it has one and the file is
-// there) in natural order, so that appends and changes keep every tag in step.
+// there) in natural order, so that appends and changes keep every tag in step; an index that
+// cannot be used refuses the command as OpenForUpdate says.
 void OpenProductionIndex();
 
 // The lock a command needs, waited for as --wait says: the record lock of the current record,

@@ -27,6 +27,7 @@ int Run(const Args& args) {
                            " to " + morvane::AreaFileName() +
                            ": another process holds the table's append lock; nothing was written",
                        5, a.wait);
+  FollowNewProductionIndex(0);
   morvane::Append();
   morvane::Unlock();
   PrintStoredRecord("appended");

@@ -31,6 +31,7 @@ int Mark(const Args& args, bool deleted) {
                            morvane::AreaFileName() +
                            " is locked by another process; nothing was written",
                        1200, a.wait);
+  FollowNewProductionIndex(recno);
   if (deleted)
     morvane::DeleteRec();
   else

@@ -4,8 +4,9 @@
 // are taken as Windows-1252 text). With --csv, the CSV that `morvane dump` writes (RFC 4180,
 // UTF-8 unless --encoding says windows-1252 or cp437, memo columns included, --header: the first
 // line names the columns): see ImportCsv. The table is held for exclusive use while the import
-// runs (another process that has it open makes the command fail at once), with its production
-// index kept in step by the CSV form. Text the table's code page lacks is counted for a warning.
+// runs (another process that has it open makes the command fail at once); its production index,
+// when it has one, receives every appended record. Text the table's code page lacks is counted
+// for a warning.
 // Prints "appended: N", "failed lines: M" and "failed values: V". A line whose record cannot be
 // appended is counted and the import goes on; the last such error is printed and gives the exit
 // status. A value stored otherwise than it reads (a number too wide for its field is "*", text
@@ -113,9 +114,8 @@ int Run(const Args& args) {
     return kExitUsage;
   }
   const std::string source = a.rest[0];
-  UseCodePageOf(a.table, a.codePage);
-  morvane::Select(1);
-  morvane::Use(a.table + " ALIAS MORVANE EXCLUSIVE", nullptr, 0);
+  // Held exclusively, with its production index kept in step.
+  OpenForUpdate(a, true);
   const bool bar = isatty(STDERR_FILENO) == 1;
   if (bar) {
     morvane::ProgressHooks.Open = &TerminalBar::Open;
@@ -123,7 +123,6 @@ int Run(const Args& args) {
     morvane::ProgressHooks.Close = &TerminalBar::Close;
   }
   if (csv) {
-    OpenProductionIndex();
     const int status = ImportCsv(source, options, bar);
     morvane::CloseArea();
     return status;

@@ -95,6 +95,7 @@ int Run(const Args& args) {
                            morvane::AreaFileName() +
                            ": another process holds its lock; nothing was written",
                        1200, a.wait);
+  FollowNewProductionIndex(recno);
   LostCharacters lost;
   const std::string text = lost.FromUtf8(utf8);
   lost.CheckOem(text, area.Table.OemTranslation);

@@ -40,6 +40,7 @@ int Run(const Args& args) {
                        1200, a.wait);
   // The record is read again under the lock, so that the fields not named keep what another
   // process may have written before the lock was taken.
+  FollowNewProductionIndex(recno);
   morvane::Go(recno);
   LostCharacters lost;
   if (!AssignValues(assignments, "replace", lost)) return kExitUsage;

@@ -71,7 +71,10 @@ struct DelimitedImportResult {
 // an empty result without a message. On a shared table the caller holds the append lock. With
 // ErrorCheck off a failed Append is counted in FailedLines and the import goes on. Values stored
 // otherwise than they read (a number wider than its field is "*" fill, text that is not a number
-// stores what the cleaning reads) are counted per field in Failed.
+// stores what the cleaning reads) are counted per field in Failed. An open index receives every
+// record: on a shared table through Append, one record at a time; on a table held exclusively it
+// is marked as being changed while the records are appended and built again at the end (the
+// area then stands on the last record appended).
 DelimitedImportResult AppendFromDelimited(const std::string& Name, bool ShowProgress);
 
 // The search state: one search at a time, engine-wide.

@@ -74,10 +74,11 @@ class ImportProgress {
 };
 
 // The records of an import waiting to be appended in one write. It is used only where Append
-// would do nothing but write the record: the table exclusive or append-locked, no index order to
-// keep, no flush after every write. Flush appends what is held and counts it; when the one write
-// fails (nothing of it stays on disk), the records go through PutDbfRecord one at a time, so
-// that each failing record is reported and counted exactly as Append would.
+// would do nothing but write the record (the table exclusive or append-locked, no flush after
+// every write), or where an open index is built again afterwards (see AppendFromDelimited).
+// Flush appends what is held and counts it; when the one write fails (nothing of it stays on
+// disk), the records go through PutDbfRecord one at a time, so that each failing record is
+// reported and counted exactly as Append would.
 class AppendBatch {
  public:
   explicit AppendBatch(WorkArea& area)
@@ -86,10 +87,12 @@ class AppendBatch {
   AppendBatch(const AppendBatch&) = delete;
   AppendBatch& operator=(const AppendBatch&) = delete;
 
-  // True when the work area's state lets the import append through the batch.
+  // True when the work area's state lets the import append through the batch: on a table held
+  // exclusively an open index is built again at the end; on a shared table it must receive
+  // every key as the record is appended.
   static bool Applies(const WorkArea& a) {
-    return (a.Exclusive || a.LockState == lsAppendLock) && !OrderActive() &&
-           !DbfSettings.FlushAfterWrite && a.Table.RecordLength > 0;
+    if (DbfSettings.FlushAfterWrite || a.Table.RecordLength == 0) return false;
+    return a.Exclusive || (a.LockState == lsAppendLock && !OrderActive());
   }
 
   // Room for one more record at the end of the batch (RecordLength bytes, to be filled whole by
@@ -210,6 +213,10 @@ bool StorePlainWholeNumber(const FieldDescriptor& f, std::string_view line, size
   }
 }
 
+void Call(void (*hook)()) {
+  if (hook != nullptr) hook();
+}
+
 void ResetLayer() { ProgressHooks = ProgressHookTable{}; }
 
 EngineLayerRegistrar registrar({"bulk-import", kLayerOrderMemo + 10, &ResetLayer, nullptr, nullptr});
@@ -254,6 +261,11 @@ DelimitedImportResult AppendFromDelimited(const std::string& name, bool showProg
   // encoded straight from the line's values into the bytes Append would write.
   const bool batched = AppendBatch::Applies(*a);
   AppendBatch batch(*a);
+  // An open index of a table held exclusively is built again once every record is in, which
+  // takes a fraction of the time of a key insertion per record; meanwhile it is marked as being
+  // changed, so that an import that stops half-way leaves it refused rather than out of step.
+  const bool rebuildIndex = batched && OrderActive();
+  if (rebuildIndex) Call(IndexHooks.IndexBeginChange);
   std::string_view line;
   try {
     while (reader.NextLine(line)) {
@@ -294,6 +306,14 @@ DelimitedImportResult AppendFromDelimited(const std::string& name, bool showProg
     throw;
   }
   batch.Flush(result);
+  if (rebuildIndex) {
+    const int32_t last = a->Table.CurrentRecord;
+    const uint16_t failure = Errors.DbfError;
+    Errors.DbfError = 0;
+    Call(IndexHooks.IndexZap);
+    if (Errors.DbfError == 0 && last >= 1 && last <= a->Table.RecordCount) Go(last);
+    if (Errors.DbfError == 0) Errors.DbfError = failure;
+  }
   return result;
 }
 

@@ -554,10 +554,12 @@ uint32_t WriteHeader(DbfControlBlock& b) {
     b.LastUpdate = DateText(h[5], h[3], h[4]);
     return WriteExact(b.File, 0, h, 8);
   }
-  uint8_t multiUser[12];
+  uint8_t multiUser[13];  // bytes 16..27 and the flags at 28
   int64_t got = 0;
-  if (ReadExact(b.File, 16, multiUser, sizeof multiUser, got))
-    std::memcpy(h + 16, multiUser, sizeof multiUser);
+  if (ReadExact(b.File, 16, multiUser, sizeof multiUser, got)) {
+    std::memcpy(h + 16, multiUser, 12);
+    if (!b.FlagsSet) h[28] = multiUser[12];
+  }
   h[1] = static_cast<uint8_t>(today.Year - 1900);
   h[2] = static_cast<uint8_t>(today.Month);
   h[3] = static_cast<uint8_t>(today.Day);

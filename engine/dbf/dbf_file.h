@@ -57,6 +57,8 @@ struct DbfControlBlock {
   std::string ShortName;           // file name without folder, at most 12 characters (OEM when
                                    // the table is OEM-translated)
   uint8_t Header[32] = {};         // copy of the prolog (dBASE II: its first 8 bytes are live)
+  bool FlagsSet = false;           // this block changed byte 28 (the production-index flag):
+                                   // header writes keep its value, not the file's
   bool HasMemo = false;
   bool IgnoreDeleted = false;      // owned by the work-area layer (SetIgnoreDel)
   uint16_t HeaderLength = 0;
@@ -131,7 +133,9 @@ int32_t RecordCountFromFileSize(const DbfControlBlock& Block);
 void WriteDeleteFlag(DbfControlBlock& Block, int32_t N);
 
 // Rewrites the prolog with today's date and the record count, keeping the multi-user bytes 16..27
-// another process may have written.
+// and, unless this block changed it (FlagsSet), the flag byte 28 as the file holds them: another
+// process may have written them since the table was opened (byte 28 when it built the table's
+// production index).
 void UpdateHeader(DbfControlBlock& Block);
 
 // In state 2 or 3: UpdateHeader, the 0x1A byte after the last record when appended; state 1;

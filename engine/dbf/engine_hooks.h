@@ -25,6 +25,11 @@ struct IndexHookTable {
   void (*IndexSaveOldKeys)() = nullptr;   // before a rewrite: remember the stored keys
   void (*IndexReplaceKeys)() = nullptr;   // after a rewrite: replace the changed keys
   void (*AppendNewKey)() = nullptr;       // after an append: insert the new record's keys
+  // Before a table write the open index must follow (append, rewrite, deletion mark, zap):
+  // marks the index file as being changed (the hooks above clear the mark once every tag holds
+  // the change). Raises when the index is already out of step.
+  void (*IndexBeginChange)() = nullptr;
+  void (*IndexCancelChange)() = nullptr;  // the table write failed and left the table as it was
   void (*IndexZap)() = nullptr;           // rebuild every open tag (after Zap)
   void (*IndexClose)() = nullptr;         // close the area's index files and free its IndexBlock
   void (*SetReadSemaphoreProc)(bool On) = nullptr;  // nestable hold for reading

@@ -32,8 +32,25 @@ bool HoldsCurrentRecordLock(const WorkArea& a) {
   return false;
 }
 
-// Sets the deletion flag of the current record to Deleted and writes that byte; on a failed
-// write the flag in memory goes back to what the disk holds.
+// Under the index write hold, before a table write the open index must follow: the keys of
+// record N as it is on disk (the typed record keeps what the caller put there), and the index
+// marked as being changed. False when the record cannot be read (reported).
+bool SaveOldKeys(WorkArea& a, int32_t n) {
+  // The typed record is put back as it was, with which of its slots were decoded and written.
+  std::copy(a.Typed, a.Typed + a.TypedSize, a.SwapBuffer.begin());
+  const std::vector<uint8_t> states = a.SlotStates;
+  const std::vector<uint16_t> written = a.WrittenSlots;
+  const bool allWritten = a.AllWritten;
+  if (!ReadCurrent(a, n)) return false;
+  Call(IndexHooks.IndexSaveOldKeys);
+  std::copy(a.SwapBuffer.begin(), a.SwapBuffer.end(), a.Typed);
+  a.SlotStates = states;
+  a.WrittenSlots = written;
+  a.AllWritten = allWritten;
+  Call(IndexHooks.IndexBeginChange);
+  return true;
+}
+
 void WriteDeletionFlag(WorkArea& a, bool deleted) {
   DbfControlBlock& t = a.Table;
   const uint8_t typedBefore = a.Typed[0];
@@ -53,6 +70,19 @@ void WriteDeletionFlag(WorkArea& a, bool deleted) {
     t.Record()[0] = recordBefore;
   }
 }
+
+// WriteDeletionFlag with the open index following the change: a key or FOR condition may read
+// DELETED().
+void MarkRecord(WorkArea& a, bool deleted) {
+  const bool maintain = WorkAreas.IndexMaintenance && OrderActive();
+  SemaphoreHold hold(IndexHooks.SetLockSemaphoreProc, maintain);
+  if (maintain) {
+    if (!SaveOldKeys(a, a.Table.CurrentRecord)) return;
+  }
+  WriteDeletionFlag(a, deleted);
+  if (maintain && Errors.DbfError == 0) Call(IndexHooks.IndexReplaceKeys);
+}
+
 
 }  // namespace
 
@@ -76,20 +106,7 @@ void Replace() {
   }
   const bool maintain = WorkAreas.IndexMaintenance && OrderActive();
   SemaphoreHold hold(IndexHooks.SetLockSemaphoreProc, maintain);
-  if (maintain) {
-    // The index needs the keys of the record as it is on disk before it changes (a lazy typed
-    // record keeps which of its slots were written).
-    std::copy(a->Typed, a->Typed + a->TypedSize, a->SwapBuffer.begin());
-    const std::vector<uint8_t> states = a->SlotStates;
-    const std::vector<uint16_t> written = a->WrittenSlots;
-    const bool allWritten = a->AllWritten;
-    if (!ReadCurrent(*a, n)) return;
-    Call(IndexHooks.IndexSaveOldKeys);
-    std::copy(a->SwapBuffer.begin(), a->SwapBuffer.end(), a->Typed);
-    a->SlotStates = states;
-    a->WrittenSlots = written;
-    a->AllWritten = allWritten;
-  }
+  if (maintain && !SaveOldKeys(*a, n)) return;
   TypedRecordWrite(*a);
   Errors.DbfError = 0;
   PutDbfRecord(t, n);
@@ -111,9 +128,18 @@ void Append() {
   TypedRecordWrite(*a);
   const bool ordered = OrderActive();
   SemaphoreHold hold(IndexHooks.SetLockSemaphoreProc, ordered);
+  if (ordered) Call(IndexHooks.IndexBeginChange);
   Errors.DbfError = 0;
   PutDbfRecord(t, t.RecordCount + 1);
-  if (Errors.DbfError != 0) return;
+  if (Errors.DbfError != 0) {
+    // A failed append leaves the file as it was: the index is still in step.
+    if (ordered) {
+      const uint16_t code = Errors.DbfError;
+      Call(IndexHooks.IndexCancelChange);
+      Errors.DbfError = code;
+    }
+    return;
+  }
   TypedRecordRead(*a);
   if (ordered) Call(IndexHooks.AppendNewKey);
   t.AtEof = t.AtBof = false;
@@ -129,7 +155,7 @@ void DeleteRec() {
     return;
   }
   if (t.CurrentRecord < 1 || t.CurrentRecord > t.RecordCount) return;
-  WriteDeletionFlag(*a, true);
+  MarkRecord(*a, true);
 }
 
 void RecallRec() {
@@ -146,7 +172,7 @@ void RecallRec() {
     ReportError(1103, t.FileName + " at EOF [RecallRec]");
     return;
   }
-  WriteDeletionFlag(*a, false);
+  MarkRecord(*a, false);
 }
 
 namespace {
@@ -164,6 +190,9 @@ bool EmptyTable(WorkArea& a, ZapSteps& done) {
   // header counting records the file no longer holds (every read of them would fail, and the
   // table could not be appended to). When this write fails nothing is removed; the close then
   // writes the real count again.
+  // The index is marked as being changed first: should its rebuild below not happen, it is
+  // refused instead of leading to records that are gone.
+  if (OrderActive()) Call(IndexHooks.IndexBeginChange);
   const int32_t count = t.RecordCount;
   t.RecordCount = 0;
   const bool check = SetErrorCheck(false);

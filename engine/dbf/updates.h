@@ -13,19 +13,24 @@ namespace morvane {
 // stored (texts cut to the width, numbers too wide as "*" fill, which decodes to 0). 212 when the
 // table is empty or at EOF; 1200 "Record #n in <file> [REPLACE]" when the table is shared and
 // this area holds no lock on the record. With index maintenance on and an active order the
-// old keys are saved before and replaced after the write, under the index write hold.
+// old keys are saved before and replaced after the write, under the index write hold, and the
+// index file is marked as being changed in between (IndexBeginChange).
 void Replace();
 
 // Appends the typed record as record RecCount + 1 (counting the records other processes
 // appended) and makes it current, EOF and BOF clear. A shared table must hold the append lock,
 // else 5 "File must be locked to append: <file> [APPEND]". With an active order the new keys are
-// added under the index write hold.
+// added under the index write hold, the index file marked as being changed from before the
+// record is written until every tag holds its key.
 void Append();
 
 // Set / clear the current record's deletion flag and write only that byte. A shared table must
 // hold a record lock on the current record, else 1200. Outside the records DeleteRec does nothing;
-// RecallRec reports 1103 "<file> at EOF [RecallRec]". The index is not touched. A failed write
-// leaves the flag in the typed record and the record buffer as it is on disk.
+// RecallRec reports 1103 "<file> at EOF [RecallRec]". With index maintenance on and an open
+// index, the record is read again under the index write hold and every tag follows the change,
+// as after Replace (a key or FOR condition may read DELETED()); the other fields of the typed
+// record keep what the caller put there. A failed write leaves the flag in the typed record and
+// the record buffer as it is on disk.
 void DeleteRec();
 void RecallRec();
 

@@ -341,7 +341,17 @@ void SetProductionIndexFlag(bool on) {
   if (a == nullptr || a->Table.IsDbase2()) return;
   if ((a->Table.Header[28] != 0) == on) return;
   a->Table.Header[28] = on ? 1 : 0;
+  a->Table.FlagsSet = true;
   if (a->Table.State == dsClean) a->Table.State = dsModified;
+}
+
+bool ReadProductionIndexFlag() {
+  WorkArea* a = CurrentWorkArea();
+  if (a == nullptr || a->Table.IsDbase2()) return false;
+  uint8_t flags = 0;
+  if (!a->Exclusive && !a->Table.FlagsSet && os::FileReadAt(a->Table.File, 28, &flags, 1) == 1)
+    a->Table.Header[28] = flags;
+  return a->Table.Header[28] != 0;
 }
 
 IndexBlock** CurrentIndexBlock(int* area) {

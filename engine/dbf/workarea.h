@@ -155,6 +155,9 @@ uint32_t ReopenExclusive(bool Exclusive);
 bool HasProductionIndex();
 // Sets header byte 28 to 1 or 0; a change marks the header modified so that close writes it.
 void SetProductionIndexFlag(bool On);
+// HasProductionIndex after reading byte 28 of a shared table's file again (another process may
+// have built the table's production index since it was opened), unless this area set it.
+bool ReadProductionIndexFlag();
 
 // The current area's index block slot (null when the area is empty) and the area number.
 IndexBlock** CurrentIndexBlock(int* Area);

@@ -3,9 +3,13 @@
 // pages bottom-up, then the tag header page and the tag table entry), IndexOn, MakeIndexAndSet,
 // Reindex and the progress procedure.
 #include <algorithm>
+#include <chrono>
 #include <cstring>
+#include <memory>
 #include <new>
+#include <thread>
 
+#include "engine/dbf/locks.h"
 #include "engine/index/build_runs.h"
 #include "engine/index/index_errors.h"
 #include "engine/index/index_internal.h"
@@ -307,6 +311,266 @@ bool TagAlreadyListed(const std::string& Name) {
   return false;
 }
 
+// A tag definition made ready to build: its texts as they will be stored, its key expression
+// and FOR condition compiled, its key type, length and page geometry known. Preparing writes
+// nothing, so that every definition of a build is checked before any file is touched.
+struct PreparedTag {
+  IndexTagDef Def;      // descending and unique as given
+  std::string Name;     // upper case, at most 10 characters
+  std::string KeyText;  // at most 220 characters
+  std::string ForText;  // trailing blanks removed; empty: none
+  char Type = 'C';
+  IndexTag Tag;         // comparison, lengths, compiled expressions
+
+  PreparedTag() = default;
+  ~PreparedTag() {
+    if (CurrentKeyExpr == Tag.KeyExpr) CurrentKeyExpr = nullptr;
+    ndx::FreeTag(Tag);
+  }
+  PreparedTag(const PreparedTag&) = delete;
+  PreparedTag& operator=(const PreparedTag&) = delete;
+};
+
+// Compiles and checks Def for the current area: null after a reported failure (" [AddIndexTag()]"
+// after the message, as when the tag fails while it is built).
+std::unique_ptr<PreparedTag> PrepareTag(const IndexTagDef& Def) {
+  Errors.DbfError = 0;
+  auto p = std::make_unique<PreparedTag>();
+  p->Def = Def;
+  p->Name = UpperText(Def.TagName.substr(0, std::min<size_t>(Def.TagName.size(), 10)));
+  p->KeyText = Def.KeyExpr.substr(0, std::min<size_t>(Def.KeyExpr.size(), mdx::kMaxExprText));
+  p->ForText = TrimRight(Def.ForCond.substr(0, std::min<size_t>(Def.ForCond.size(), mdx::kMaxExprText)));
+  IndexTag& tag = p->Tag;
+  tag.Name = p->Name;
+  const auto fail = [&](uint16_t Code, const std::string& Message) -> std::unique_ptr<PreparedTag> {
+    if (Code != 0) ReportError(Code, Message + " [AddIndexTag()]");
+    return nullptr;
+  };
+  if (!p->ForText.empty()) {
+    const int code = CheckCondition(p->ForText);
+    if (code != 0) return fail(static_cast<uint16_t>(code), "Invalid FOR expression for " + p->Name);
+  }
+  // The texts are compiled as they are stored, and as SetIndexTo compiles them again: whatever
+  // builds here also opens.
+  tag.KeyExpr = AssignExpr(p->KeyText);
+  if (tag.KeyExpr == nullptr) return nullptr;  // reported by the compiler
+  switch (tag.KeyExpr->ResultType) {
+    case 'C': p->Type = 'C'; tag.Compare.Kind = mdx::KeyKind::Text; tag.CKey = true; break;
+    case 'N': p->Type = 'N'; tag.Compare.Kind = mdx::KeyKind::Decimal; break;
+    case 'D': p->Type = 'D'; tag.Compare.Kind = mdx::KeyKind::Double; break;
+    default: return fail(254, "Wrong parser return type");
+  }
+  tag.Compare.Descending = Def.Descending;
+  tag.Unique = Def.Unique;
+  tag.Decimals = tag.KeyExpr->ResultDecimals;
+  size_t length = p->Type == 'N' ? 12 : 8;
+  if (tag.CKey) {
+    if (EvaluateExpr(tag.KeyExpr) == nullptr) return nullptr;  // reported by the evaluator
+    length = ResultText(tag.KeyExpr).size();
+  }
+  if (length < 1 || length > mdx::kMaxKeyLength) return fail(266, "Incorrect key length: Must be 1 to 100.");
+  tag.KeyLength = static_cast<uint16_t>(length);
+  tag.ItemLength = static_cast<uint16_t>(mdx::ItemLength(length));
+  tag.MaxKeys = static_cast<uint16_t>(mdx::MaxKeysPerPage(tag.ItemLength));
+  if (!p->ForText.empty()) {
+    tag.ForExpr = AssignExpr(p->ForText);
+    if (tag.ForExpr == nullptr) return nullptr;
+  }
+  return p;
+}
+
+// Builds a prepared tag into the file MakeIndex has open: the tree, the tag header page and the
+// tag table entry. False after a reported failure.
+bool BuildPrepared(WorkArea& A, PreparedTag& P) {
+  Errors.DbfError = 0;
+  IndexTag& tag = P.Tag;
+  tag.ForSeen = false;
+  CurrentKeyExpr = tag.KeyExpr;
+  struct Forget {
+    ~Forget() { CurrentKeyExpr = nullptr; }
+  } forget;
+  try {
+    const uint32_t root = BuildTree(A, tag);
+    std::array<uint8_t, mdx::kPageSize> page{};
+    MakeTagHeader(tag, P.Def, P.Type, root, P.KeyText, P.ForText, page.data());
+    const int64_t size = os::FileSize(Build.File);
+    if (size < 0 || os::FileWriteAt(Build.File, static_cast<uint64_t>(size), page.data(), page.size()) !=
+                        static_cast<int64_t>(page.size())) {
+      const uint32_t code = os::LastError();
+      throw TagError{static_cast<uint16_t>(code != 0 ? code : 101), "Error writing index file [MakeIndex]"};
+    }
+    EnterTag(P.Name, static_cast<uint32_t>(size / mdx::kBlockSize), P.Type, root);
+  } catch (const TagError& e) {
+    if (e.Code != 0) ReportError(e.Code, e.Message + " [AddIndexTag()]");
+    return false;
+  } catch (const std::bad_alloc&) {
+    ReportError(217, " to allocate RW buffer [MakeIndex] [AddIndexTag()]");
+    return false;
+  }
+  return true;
+}
+
+// The tag names of Defs up to the first empty one, without repeats (a later definition of a name
+// replaces the earlier one).
+size_t DistinctNames(const std::vector<std::unique_ptr<PreparedTag>>& Tags) {
+  std::vector<std::string> names;
+  for (const auto& t : Tags)
+    if (std::find(names.begin(), names.end(), t->Name) == names.end()) names.push_back(t->Name);
+  return names.size();
+}
+
+// What a build holds from its start to its end. The existing index file stays open for
+// exclusive use until the new one replaces it, so that no other work area or process opens it
+// meanwhile (its changes would go to the file being replaced). When another has that file open,
+// the table is reopened for exclusive use (failing with 225 when that is refused), as the file
+// could not be erased otherwise. On a table still shared, the append lock and every record lock
+// are held, so that no record is added or rewritten while the build reads the table: the
+// finished index holds every record as it is when the hold ends.
+class BuildHold {
+ public:
+  BuildHold(WorkArea& A, std::string Name, std::string Caller)
+      : a_(A), name_(std::move(Name)), caller_(std::move(Caller)) {}
+  ~BuildHold() {
+    // Left by an exception: released without reporting (the pending error is the one to pass).
+    const bool check = SetErrorCheck(false);
+    const uint16_t code = Errors.DbfError;
+    try {
+      Release(false);
+    } catch (const EMorvaneError&) {
+    }
+    Errors.DbfError = code;
+    SetErrorCheck(check);
+  }
+  BuildHold(const BuildHold&) = delete;
+  BuildHold& operator=(const BuildHold&) = delete;
+
+  // Takes the hold; false after a reported failure (nothing is held then).
+  bool Take() {
+    if (FileExists(name_) && !HoldOldFile()) return false;
+    if (!a_.Exclusive && WorkAreas.Sharing && !HoldTable()) {
+      Release(false);
+      return false;
+    }
+    return true;
+  }
+
+  // Gives everything back; with Report, a table that cannot be shared again is reported.
+  void Release(bool Report) {
+    if (appendHeld_) UnlockRange(a_.Table.File, kLockBase + 1, 1);
+    if (recordsHeld_) UnlockRange(a_.Table.File, RecordsOffset(), RecordsLength());
+    appendHeld_ = recordsHeld_ = false;
+    if (oldFile_ != os::kInvalidHandle) os::FileClose(oldFile_);
+    oldFile_ = os::kInvalidHandle;
+    if (!reopened_) return;
+    reopened_ = false;
+    const uint32_t code = ReopenExclusive(false);
+    if (code != 0 && Report && Errors.DbfError == 0)
+      ReportError(static_cast<uint16_t>(code), "Cannot_Reopen_Database_Sharable MakeIndex(" + caller_ + ")");
+  }
+
+ private:
+  bool HoldOldFile() {
+    os::SetLastError(0);
+    oldFile_ = os::FileOpen(name_, os::fmOpenRead | os::fmShareExclusive);
+    if (oldFile_ != os::kInvalidHandle) return true;
+    uint32_t code = os::LastError();
+    if (!a_.Exclusive && (code == 5 || code == 32)) {
+      // Reopening drops every operating-system lock of the area: they are given up first, so
+      // that its bookkeeping never claims a lock that is gone.
+      Unlock();
+      Errors.DbfError = 0;
+      if (ReopenExclusive(true) != 0) {
+        ReportError(225, a_.Table.FileName + " MakeIndex(" + caller_ + ")");
+        return false;
+      }
+      reopened_ = true;
+      os::SetLastError(0);
+      oldFile_ = os::FileOpen(name_, os::fmOpenRead | os::fmShareExclusive);
+      if (oldFile_ != os::kInvalidHandle) return true;
+      code = os::LastError();
+    }
+    ReportError(static_cast<uint16_t>(code != 0 ? code : 5),
+                "Index file " + name_ + " is in use elsewhere [MakeIndex]");
+    Release(false);
+    return false;
+  }
+
+  uint64_t RecordsOffset() const { return RecordLockOffset(a_.Table, 1); }
+  uint64_t RecordsLength() const { return (uint64_t{1} << 62) - RecordsOffset(); }
+
+  // The append lock (unless the area holds it) and the range of every record lock (unless the
+  // area holds record locks itself), waited for as long as the semaphore waits for its region.
+  bool HoldTable() {
+    const bool append = a_.LockState != lsAppendLock;
+    const bool records = a_.LockState != lsRecordLocks;
+    for (int attempt = 0; attempt < 1001; ++attempt) {
+      if (append && !appendHeld_) appendHeld_ = LockRange(a_.Table.File, kLockBase + 1, 1) == 0;
+      if (records && !recordsHeld_)
+        recordsHeld_ = LockRange(a_.Table.File, RecordsOffset(), RecordsLength()) == 0;
+      if ((appendHeld_ || !append) && (recordsHeld_ || !records)) {
+        RefreshRecCount();
+        return true;
+      }
+      std::this_thread::sleep_for(std::chrono::microseconds(SemaphoreSettings.LockPauseMicroseconds));
+    }
+    ReportError(33, "Cannot build " + name_ + ": another user is appending to " + a_.Table.FileName +
+                        " or holds a record lock; nothing was changed [MakeIndex]");
+    return false;
+  }
+
+  WorkArea& a_;
+  std::string name_;
+  std::string caller_;
+  os::Handle oldFile_ = os::kInvalidHandle;
+  bool reopened_ = false;
+  bool appendHeld_ = false;
+  bool recordsHeld_ = false;
+};
+
+// The new index file beside the one it will replace: removed again unless it was put in place.
+class NewIndexFile {
+ public:
+  explicit NewIndexFile(const std::string& Target) {
+    const PathParts parts = SplitPath(Target);
+    os::SetLastError(0);
+    name_ = os::CreateUniqueTempFile(parts.Dir, parts.Name + parts.Ext + ".building-", "");
+    if (!name_.empty()) file_ = os::FileOpen(name_, os::fmOpenReadWrite | os::fmShareExclusive);
+  }
+  ~NewIndexFile() {
+    Close();
+    if (!name_.empty()) os::DeleteFile(name_);
+  }
+  NewIndexFile(const NewIndexFile&) = delete;
+  NewIndexFile& operator=(const NewIndexFile&) = delete;
+
+  os::Handle File() const { return file_; }
+  const std::string& Name() const { return name_; }
+  bool Close() {
+    if (file_ == os::kInvalidHandle) return true;
+    const bool closed = os::FileClose(file_);
+    file_ = os::kInvalidHandle;
+    return closed;
+  }
+  // Gives the closed file the name Target; false with the system's code.
+  bool PutInPlace(const std::string& Target) {
+    if (!os::ReplaceFile(name_, Target)) return false;
+    name_.clear();
+    return true;
+  }
+
+ private:
+  std::string name_;
+  os::Handle file_ = os::kInvalidHandle;
+};
+
+// True when Name is the table's production index: its own name with extension MDX, in its
+// folder.
+bool IsProductionIndex(const WorkArea& A, const std::string& Name) {
+  const PathParts index = SplitPath(ExpandPath(Name));
+  const PathParts table = SplitPath(ExpandPath(A.Table.FileName));
+  return index.Dir == table.Dir && UpperText(index.Name) == UpperText(table.Name) && UpperText(index.Ext) == ".MDX";
+}
+
 }  // namespace
 
 void SetIndexProgressProc(void (*Proc)(), int Steps) {
@@ -322,176 +586,96 @@ bool AddIndexTag(const IndexTagDef& Def) {
     ReportError(254, "No index file is being built [AddIndexTag()]");
     return false;
   }
-  const std::string name = UpperText(Def.TagName.substr(0, std::min<size_t>(Def.TagName.size(), 10)));
-  const std::string keyText = Def.KeyExpr.substr(0, std::min<size_t>(Def.KeyExpr.size(), mdx::kMaxExprText));
-  const std::string forText =
-      TrimRight(Def.ForCond.substr(0, std::min<size_t>(Def.ForCond.size(), mdx::kMaxExprText)));
+  const std::unique_ptr<PreparedTag> p = PrepareTag(Def);
+  if (!p) return false;
   // The tag table holds 47 tags: a 48th would be written past its end.
-  if (Build.Header[mdx::kHdrTagCount] >= mdx::kMaxTags && !TagAlreadyListed(name)) {
+  if (Build.Header[mdx::kHdrTagCount] >= mdx::kMaxTags && !TagAlreadyListed(p->Name)) {
     ReportError(220, "Too many tags in " + Build.FileName + ": at most 47 [AddIndexTag()]");
     return false;
   }
-  if (!forText.empty()) {
-    const int code = CheckCondition(forText);
-    if (code != 0) {
-      ReportError(static_cast<uint16_t>(code), "Invalid FOR expression for " + name + " [AddIndexTag()]");
-      return false;
-    }
-  }
-  IndexTag tag;
-  tag.Name = name;
-  struct Cleanup {
-    IndexTag& t;
-    ~Cleanup() {
-      if (CurrentKeyExpr == t.KeyExpr) CurrentKeyExpr = nullptr;
-      ndx::FreeTag(t);
-    }
-  } cleanup{tag};
-  CurrentKeyExpr = AssignExpr(keyText);
-  if (CurrentKeyExpr == nullptr) return false;  // reported by the compiler
-  tag.KeyExpr = CurrentKeyExpr;
-  try {
-    char type;
-    switch (tag.KeyExpr->ResultType) {
-      case 'C': type = 'C'; tag.Compare.Kind = mdx::KeyKind::Text; tag.CKey = true; break;
-      case 'N': type = 'N'; tag.Compare.Kind = mdx::KeyKind::Decimal; break;
-      case 'D': type = 'D'; tag.Compare.Kind = mdx::KeyKind::Double; break;
-      default: throw TagError{254, "Wrong parser return type"};
-    }
-    tag.Compare.Descending = Def.Descending;
-    tag.Unique = Def.Unique;
-    tag.Decimals = tag.KeyExpr->ResultDecimals;
-    size_t length = type == 'N' ? 12 : 8;
-    if (tag.CKey) {
-      if (EvaluateExpr(tag.KeyExpr) == nullptr) throw TagError{0, ""};
-      length = ResultText(tag.KeyExpr).size();
-    }
-    if (length < 1 || length > mdx::kMaxKeyLength)
-      throw TagError{266, "Incorrect key length: Must be 1 to 100."};
-    tag.KeyLength = static_cast<uint16_t>(length);
-    tag.ItemLength = static_cast<uint16_t>(mdx::ItemLength(length));
-    tag.MaxKeys = static_cast<uint16_t>(mdx::MaxKeysPerPage(tag.ItemLength));
-    if (!forText.empty()) {
-      tag.ForExpr = AssignExpr(forText);
-      if (tag.ForExpr == nullptr) throw TagError{0, ""};
-    }
-
-    const uint32_t root = BuildTree(*a, tag);
-
-    std::array<uint8_t, mdx::kPageSize> page{};
-    MakeTagHeader(tag, Def, type, root, keyText, forText, page.data());
-    const int64_t size = os::FileSize(Build.File);
-    if (size < 0 || os::FileWriteAt(Build.File, static_cast<uint64_t>(size), page.data(), page.size()) !=
-                        static_cast<int64_t>(page.size())) {
-      const uint32_t code = os::LastError();
-      throw TagError{static_cast<uint16_t>(code != 0 ? code : 101), "Error writing index file [MakeIndex]"};
-    }
-    EnterTag(name, static_cast<uint32_t>(size / mdx::kBlockSize), type, root);
-  } catch (const TagError& e) {
-    if (e.Code != 0) ReportError(e.Code, e.Message + " [AddIndexTag()]");
-    return false;
-  } catch (const std::bad_alloc&) {
-    ReportError(217, " to allocate RW buffer [MakeIndex] [AddIndexTag()]");
-    return false;
-  }
-  return true;
+  return BuildPrepared(*a, *p);
 }
 
 bool MakeIndex(const std::vector<IndexTagDef>& Defs, const std::string& FileName) {
   WorkArea* a = CheckInUse("MakeIndex");
   if (a == nullptr) return false;
   const std::string name = ndx::ResolveIndexName(a, FileName);
+  Errors.DbfError = 0;
+  // Every definition is compiled and checked first: a build that cannot succeed changes nothing.
+  std::vector<std::unique_ptr<PreparedTag>> tags;
+  for (const IndexTagDef& def : Defs) {
+    if (def.TagName.empty()) break;
+    std::unique_ptr<PreparedTag> p = PrepareTag(def);
+    if (!p) return false;
+    tags.push_back(std::move(p));
+  }
+  if (DistinctNames(tags) > static_cast<size_t>(mdx::kMaxTags)) {
+    ReportError(220, "Too many tags in " + name + ": at most 47 [AddIndexTag()]");
+    return false;
+  }
   IndexClose();
   Errors.DbfError = 0;
-  bool reopened = false;
-  if (!a->Exclusive) {
-    const bool check = SetErrorCheck(false);
-    const uint32_t code = EraseFile(name);
-    SetErrorCheck(check);
-    Errors.DbfError = 0;
-    if (code == 5 || code == 32) {
-      if (ReopenExclusive(true) != 0) {
-        ReportError(225, a->Table.FileName + " MakeIndex(" + FileName + ")");
-        return false;
-      }
-      reopened = true;
-    }
-  }
-  const auto reopenShared = [&] {
-    if (!reopened) return;
-    const uint32_t code = ReopenExclusive(false);
-    if (code != 0 && Errors.DbfError == 0)
-      ReportError(static_cast<uint16_t>(code), "Cannot_Reopen_Database_Sharable MakeIndex(" + FileName + ")");
-  };
-  if (FileExists(name)) EraseFile(name);
-  os::SetLastError(0);
-  const os::Handle h = os::FileCreate(name, os::fmOpenReadWrite | os::fmShareExclusive);
-  if (h == os::kInvalidHandle) {
+
+  BuildHold hold(*a, name, FileName);
+  if (!hold.Take()) return false;
+  NewIndexFile file(name);
+  if (file.File() == os::kInvalidHandle) {
     const uint32_t code = os::LastError();
     ReportError(static_cast<uint16_t>(code != 0 ? code : 5), "Unable to create index: " + name + " [MakeIndex]");
-    reopenShared();
+    hold.Release(true);
     return false;
   }
   Build = BuildFile{};
   Build.Active = true;
-  Build.File = h;
-  Build.FileName = name;
+  Build.File = file.File();
+  Build.FileName = file.Name();
+  struct EndBuild {
+    ~EndBuild() { Build = BuildFile{}; }
+  } endBuild;
   const TodayDate today = Today();
   mdx::CreateMdxHeader(Build.Header.data(), SplitPath(a->Table.FileName).Name, today.Year, today.Month,
                        today.Day);
   bool ok = true;
-  struct {
-    uint16_t Code = 0;
-    std::string Detail;
-  } firstFailure;
-  try {
-    if (os::FileWriteAt(h, 0, Build.Header.data(), mdx::kHeaderSize) != static_cast<int64_t>(mdx::kHeaderSize)) {
-      const uint32_t code = os::LastError();
-      ReportError(static_cast<uint16_t>(code != 0 ? code : 101), "Error writing index file " + name + " [MakeIndex]");
-      ok = false;
-    }
-    // A failed tag leaves no entry; the next definition is built all the same. Each tag starts
-    // by clearing the error code, so the first failure is kept to be the build's own: callers
-    // that only see the code (Reindex, Zap) must never take a lost tag for success.
-    const bool headerWritten = ok;
-    for (const IndexTagDef& def : Defs) {
-      if (!headerWritten || def.TagName.empty()) break;
-      if (!AddIndexTag(def)) {
-        ok = false;
-        if (firstFailure.Code == 0) firstFailure = {Errors.DbfError, Errors.ErrorDetail};
-      }
-    }
-  } catch (...) {
-    if (Build.HeaderChanged) os::FileWriteAt(h, 0, Build.Header.data(), mdx::kHeaderSize);
-    os::FileClose(h);
-    Build = BuildFile{};
-    // A table made exclusive for the build goes back to shared use also after a raised error;
-    // the build's own error is the one passed on.
-    try {
-      reopenShared();
-    } catch (const EMorvaneError&) {
-    }
-    throw;
-  }
-  // The file is closed and the table shared again before the header's failure is reported: the
-  // report may raise, and must not leave the new file open (nobody could build it again).
-  uint32_t headerCode = 0;
-  if (Build.HeaderChanged &&
-      os::FileWriteAt(h, 0, Build.Header.data(), mdx::kHeaderSize) != static_cast<int64_t>(mdx::kHeaderSize)) {
-    headerCode = os::LastError() != 0 ? os::LastError() : 101;
+  if (os::FileWriteAt(file.File(), 0, Build.Header.data(), mdx::kHeaderSize) != static_cast<int64_t>(mdx::kHeaderSize)) {
+    const uint32_t code = os::LastError();
+    ReportError(static_cast<uint16_t>(code != 0 ? code : 101), "Error writing index file " + name + " [MakeIndex]");
     ok = false;
   }
-  os::FileClose(h);
-  Build = BuildFile{};
-  reopenShared();
-  if (headerCode != 0)
-    ReportError(static_cast<uint16_t>(headerCode), "Error writing index file " + name + " [MakeIndex]");
-  if (!ok && Errors.DbfError == 0 && firstFailure.Code != 0) {
-    // Recorded again, not handled again: it was handled when the tag failed.
-    const bool check = SetErrorCheck(false);
-    ReportError(firstFailure.Code, firstFailure.Detail);
-    SetErrorCheck(check);
+  for (size_t i = 0; ok && i < tags.size(); ++i) ok = BuildPrepared(*a, *tags[i]);
+  if (ok && Build.HeaderChanged &&
+      os::FileWriteAt(file.File(), 0, Build.Header.data(), mdx::kHeaderSize) != static_cast<int64_t>(mdx::kHeaderSize)) {
+    const uint32_t code = os::LastError();
+    ReportError(static_cast<uint16_t>(code != 0 ? code : 101), "Error writing index file " + name + " [MakeIndex]");
+    ok = false;
   }
+  if (ok && !file.Close()) {
+    const uint32_t code = os::LastError();
+    ReportError(static_cast<uint16_t>(code != 0 ? code : 101), "Error closing index file " + name + " [MakeIndex]");
+    ok = false;
+  }
+  if (ok && !file.PutInPlace(name)) {
+    const uint32_t code = os::LastError();
+    ReportError(static_cast<uint16_t>(code != 0 ? code : 5), "Unable to create index: " + name + " [MakeIndex]");
+    ok = false;
+  }
+  if (ok && IsProductionIndex(*a, name) && !HasProductionIndex()) {
+    // The table says it has this index before anyone can change a record it must follow (the
+    // hold still keeps other users out of a shared table). Only once the file is in place: a
+    // flag without its file would make the old file the table's index. When the header cannot
+    // be written the flag goes back, and the new file stays an index that nothing opens by itself.
+    SetProductionIndexFlag(true);
+    if (!a->Exclusive) RefreshRecCount();
+    Errors.DbfError = 0;
+    const bool check = SetErrorCheck(false);
+    UpdateHeader(a->Table);
+    SetErrorCheck(check);
+    if (Errors.DbfError != 0) {
+      SetProductionIndexFlag(false);
+      ReportError(Errors.DbfError, TakeErrorDetail());
+      ok = false;
+    }
+  }
+  hold.Release(true);
   return ok;
 }
 

@@ -25,6 +25,28 @@ bool IndexFound() { return IndexState.Found; }
 
 void SetIndexFound(bool Found) { IndexState.Found = Found; }
 
+int32_t TagKeyCount() {
+  IndexBlock* b = ndx::CurrentBlock();
+  if (b == nullptr || b->NaturalOrder || b->Controlling() == nullptr) return 0;
+  IndexTag& t = *b->Controlling();
+  ndx::ReadHoldScope hold;
+  ndx::RefreshIfChanged(*b);
+  if (t.CountsAsEmpty()) return 0;
+  int32_t count = 0;
+  struct Forget {
+    IndexTag& T;
+    ~Forget() { T.Path.clear(); }
+  } forget{t};
+  if (!ndx::GoFirstKey(*b, t)) return 0;
+  do {
+    // A whole leaf at a time: the position is on its first item.
+    const int32_t n = t.Leaf().Count();
+    count += n;
+    t.Path.back().Position = n - 1;
+  } while (ndx::StepNext(*b, t));
+  return count;
+}
+
 bool SetExactOn() {
   const bool previous = IndexState.ExactFind;
   IndexState.ExactFind = true;
@@ -70,13 +92,18 @@ void Find(const std::string& Key) {
     NotFound(*a, *b, t);
     return;
   }
-  if (!ReadCurrent(*a, ndx::CurrentRecordOf(t))) return;
+  const auto readItem = [&] {
+    const int32_t record = ndx::CurrentRecordOf(t);
+    ndx::CoverRecord(*a, record);
+    return ReadCurrent(*a, record);
+  };
+  if (!readItem()) return;
   while (!RecordVisible()) {
     if (!ndx::StepNext(*b, t)) {
       t.Eof = true;
       break;
     }
-    if (!ReadCurrent(*a, ndx::CurrentRecordOf(t))) return;
+    if (!readItem()) return;
   }
   const uint8_t* stored = ndx::CurrentItemKey(t);
   bool equal;

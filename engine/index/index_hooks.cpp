@@ -14,6 +14,8 @@ namespace ndx {
 void HookIndexSaveOldKeys();
 void HookIndexReplaceKeys();
 void HookAppendNewKey();
+void HookIndexBeginChange();
+void HookIndexCancelChange();
 }  // namespace ndx
 
 namespace {
@@ -56,7 +58,11 @@ int32_t FirstOrLast(bool First) {
     }
     tag.Bof = tag.Eof = false;
     ndx::RememberCurrentKey(tag);
-    return ndx::CurrentRecordOf(tag);
+    // The caller takes record count + 1 for "no key": the count must cover every record a key
+    // leads to, also one another process appended since it was taken.
+    const int32_t record = ndx::CurrentRecordOf(tag);
+    ndx::CoverRecord(*c.Area, record);
+    return record;
   } catch (const EMorvaneError&) {
     return 0;
   }
@@ -101,7 +107,9 @@ int32_t NextOrPrev(bool Next) {
     }
     tag.Eof = tag.Bof = false;
     ndx::RememberCurrentKey(tag);
-    return ndx::CurrentRecordOf(tag);
+    const int32_t record = ndx::CurrentRecordOf(tag);
+    ndx::CoverRecord(*c.Area, record);
+    return record;
   } catch (const EMorvaneError&) {
     return 0;
   }
@@ -182,6 +190,8 @@ void IndexInit() {
   IndexHooks.IndexSaveOldKeys = &ndx::HookIndexSaveOldKeys;
   IndexHooks.IndexReplaceKeys = &ndx::HookIndexReplaceKeys;
   IndexHooks.AppendNewKey = &ndx::HookAppendNewKey;
+  IndexHooks.IndexBeginChange = &ndx::HookIndexBeginChange;
+  IndexHooks.IndexCancelChange = &ndx::HookIndexCancelChange;
   IndexHooks.IndexZap = &HookIndexZap;
   IndexHooks.IndexClose = &IndexClose;
   IndexHooks.SetReadSemaphoreProc = &SetReadSemaphoreProc;

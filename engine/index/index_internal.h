@@ -92,6 +92,12 @@ struct IndexBlock {
   int TagCount = 0;
   bool NaturalOrder = false;
   bool Shared = false;                      // opened shared: refresh and anchor locks apply
+  // The file's "being changed" mark as this block set it: none; a change is under way (it stays
+  // set if the change does not finish); or kept after every change finished, on a file opened for
+  // exclusive use, until the file is closed (nobody else can open it meanwhile).
+  enum class Mark : uint8_t { kNone, kChanging, kKept };
+  Mark Changing = Mark::kNone;
+  uint32_t RefreshedInHold = 0;             // the write hold (WriteHoldSerial) last refreshed in
   int64_t FileSize = 0;                     // as last seen; pages beyond it are refused
   BranchPageCache Branches;                 // see ReadPage
 
@@ -163,6 +169,10 @@ void RememberCurrentKey(IndexTag& T);
 // Re-reads every anchor when another process changed the index (the semaphore's counter moved)
 // and resynchronises the controlling tag; nothing for an unshared index.
 void RefreshIfChanged(IndexBlock& B);
+
+// Record Record, which a tag holds, is about to be read: when it lies beyond the record count
+// the area last saw, another process appended it, and the count is taken again from the file.
+void CoverRecord(WorkArea& A, int32_t Record);
 
 // Positions tag T on the current record (see SyncIndex); reports 212 when the record's key is
 // missing. Controlling: at the end of file in key order instead of the last key when the record

@@ -15,6 +15,12 @@
 // New pages are always placed at the end of the file as it is measured under the write hold,
 // so that no page, tag header or other process's page is ever overwritten; the header's block
 // counter is then set to the new page's block + 1 and the header written by the hook.
+//
+// Every table write the tags must follow is bracketed by the file's "being changed" mark (see
+// mdx_format.cpp): IndexBeginChange sets it before the write, AppendNewKey and IndexReplaceKeys
+// clear it once every tag holds the change (a file opened for exclusive use keeps it until it is
+// closed). A change that stops half-way (a failed page write, a killed process) leaves it set,
+// and the file is refused from then on until it is rebuilt.
 #include <algorithm>
 #include <cstring>
 #include <exception>
@@ -332,11 +338,17 @@ void WriteHeader(IndexBlock& B) {
 
 // Under the write hold: when another process changed the index since this one last looked,
 // the header and every anchor are read again and every position is dropped, so that the
-// change starts from the file as it is.
+// change starts from the file as it is. Once in a hold is enough: nobody else writes meanwhile.
 void RefreshForChange(IndexBlock& B) {
   if (!B.Shared || !SemaphoreLoggedIn()) return;
+  const uint32_t hold = WriteHoldSerial();
+  if (hold != 0 && hold == B.RefreshedInHold) return;
   SemaphoreRecord record;
-  if (!ReadSemaphoreRecord(record) || record.UpdateCounter == LastSeenUpdate()) return;
+  if (!ReadSemaphoreRecord(record)) return;
+  if (record.UpdateCounter == LastSeenUpdate()) {
+    B.RefreshedInHold = hold;
+    return;
+  }
   std::array<uint8_t, mdx::kHeaderSize> header{};
   if (os::FileReadAt(B.File, 0, header.data(), header.size()) != static_cast<int64_t>(header.size())) {
     const uint32_t code = os::LastError();
@@ -351,6 +363,41 @@ void RefreshForChange(IndexBlock& B) {
     t->Path.clear();
   }
   B.FileSize = os::FileSize(B.File);
+  RefreshRecCount();
+  SetLastSeenUpdate(record.UpdateCounter);
+  B.RefreshedInHold = hold;
+}
+
+// Writes the mark byte of the header (as the header copy holds it).
+void WriteMark(IndexBlock& B, const char* Where) {
+  if (os::FileWriteAt(B.File, mdx::kHdrChanging, B.Header.data() + mdx::kHdrChanging, 1) != 1) {
+    const uint32_t code = os::LastError();
+    ReportAlways(static_cast<uint16_t>(code != 0 ? code : 101),
+                 "Error writing index file: " + B.FileName + " [" + Where + "]");
+  }
+}
+
+// Every tag holds the change: the header when it changed, and the mark goes. A file opened for
+// exclusive use keeps it until it is closed, which spares every further change its two writes
+// (a process killed meanwhile leaves a file that is refused and built again, never one used out
+// of step).
+void EndChange(IndexBlock& B) {
+  if (B.Changing != IndexBlock::Mark::kChanging) {
+    WriteHeader(B);
+    return;
+  }
+  if (!B.Shared) {
+    B.Changing = IndexBlock::Mark::kKept;
+    WriteHeader(B);
+    return;
+  }
+  B.Changing = IndexBlock::Mark::kNone;
+  B.Header[mdx::kHdrChanging] = 0;
+  if (B.HeaderModified) {
+    WriteHeader(B);
+  } else {
+    WriteMark(B, "IndexEndChange");
+  }
 }
 
 // Ends a change of tag T: the anchor when it changed; the tag's position is dropped (the next
@@ -454,7 +501,7 @@ void HookIndexReplaceKeys() {
     std::memcpy(t->CurrentKey.data(), key.data(), t->KeyLength);
     t->OldInFor = nowInFor;
   }
-  WriteHeader(*b);
+  EndChange(*b);
 }
 
 void HookAppendNewKey() {
@@ -513,10 +560,38 @@ void HookAppendNewKey() {
     if (raised) std::rethrow_exception(raised);
     return;
   }
-  WriteHeader(*b);
+  EndChange(*b);
   SyncIndex();
   for (auto& t : b->Slots)
     if (t) RememberRecordKey(*t);
+}
+
+void HookIndexBeginChange() {
+  IndexBlock* b = CurrentBlock();
+  if (b == nullptr) return;
+  RefreshForChange(*b);
+  if (b->Changing == IndexBlock::Mark::kKept) {
+    b->Changing = IndexBlock::Mark::kChanging;  // set already, and every change before finished
+    return;
+  }
+  if (b->Header[mdx::kHdrChanging] != 0)
+    ReportAlways(222, "Index file " + b->FileName +
+                          " may be out of step with its table: a change of it did not finish; "
+                          "build it again [IndexBeginChange]");
+  b->Header[mdx::kHdrChanging] = 1;
+  try {
+    WriteMark(*b, "IndexBeginChange");
+  } catch (const EMorvaneError&) {
+    b->Header[mdx::kHdrChanging] = 0;  // not written: the change does not start
+    throw;
+  }
+  b->Changing = IndexBlock::Mark::kChanging;
+}
+
+void HookIndexCancelChange() {
+  IndexBlock* b = CurrentBlock();
+  if (b == nullptr || b->Changing != IndexBlock::Mark::kChanging) return;
+  EndChange(*b);
 }
 
 }  // namespace morvane::ndx

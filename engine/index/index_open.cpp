@@ -21,31 +21,6 @@ namespace ndx {
 
 namespace {
 
-// Outside quotes: blanks and tabs removed, letters upper case; both quote characters become
-// the double quote. Quoted texts keep their case (they are values).
-std::string NormaliseExpr(const std::string& Text) {
-  std::string out;
-  char quote = 0;
-  for (char c : Text) {
-    if (quote != 0) {
-      if (c == quote) {
-        quote = 0;
-        out += '"';
-      } else {
-        out += c;
-      }
-      continue;
-    }
-    if (c == '"' || c == '\'') {
-      quote = c;
-      out += '"';
-    } else if (c != ' ' && c != '\t') {
-      out += UpperChar(c);
-    }
-  }
-  return out;
-}
-
 struct TagFailure {
   uint16_t Code = 0;
 };
@@ -119,8 +94,12 @@ std::unique_ptr<IndexTag> OpenTag(IndexBlock& B, int K) {
     return fail(222);
   const uint8_t* anchor = t->Anchor.data();
 
-  const std::string keyText = NormaliseExpr(mdx::FieldText(anchor + mdx::kAncKeyExpr, mdx::kMaxExprText + 1));
-  const std::string forText = NormaliseExpr(mdx::FieldText(anchor + mdx::kAncForExpr, mdx::kMaxExprText + 1));
+  // The texts are compiled as stored, by the compiler and with the precedence every expression
+  // has (the build compiled the same texts): blanks stay, since they separate ".AND." and the
+  // like from names, numbers and literals, and the compiler takes letters of any case and both
+  // quote characters itself.
+  const std::string keyText = mdx::FieldText(anchor + mdx::kAncKeyExpr, mdx::kMaxExprText + 1);
+  const std::string forText = mdx::FieldText(anchor + mdx::kAncForExpr, mdx::kMaxExprText + 1);
   t->KeyExpr = CompileQuietly(keyText);
   if (t->KeyExpr == nullptr) return fail(222);
   if (!forText.empty()) {
@@ -181,6 +160,10 @@ namespace {
 EngineLayerRegistrar registrar({"index", kLayerOrderIndex, &ndx::ResetIndexLayer, &IndexInit, nullptr});
 }  // namespace
 
+std::string ResolveIndexFileName(const std::string& FileName) {
+  return ndx::ResolveIndexName(CurrentWorkArea(), FileName);
+}
+
 bool SetIndexTo(const std::string& FileName) {
   WorkArea* a = CheckInUse("SetIndexTo");
   if (a == nullptr) return false;
@@ -216,55 +199,65 @@ bool SetIndexTo(const std::string& FileName) {
   block->File = h;
   block->FileName = name;
   block->Shared = (mode & 0x70) == os::fmShareDenyNone;
-  block->FileSize = os::FileSize(h);
-  bool headerOk = block->FileSize >= static_cast<int64_t>(mdx::kMinFileSize);
-  if (headerOk) {
+  {
+    // One hold for reading from the file's size to the first key: the header, every anchor and
+    // the pages read belong to one state of the file, whatever other processes change before
+    // and after.
     ndx::ReadHoldScope hold;
-    headerOk = os::FileReadAt(h, 0, block->Header.data(), mdx::kHeaderSize) ==
-               static_cast<int64_t>(mdx::kHeaderSize);
-  }
-  // Only the geometry this manager reads (1024-byte pages, 32-byte tag entries) is accepted.
-  const uint8_t* hdr = block->Header.data();
-  headerOk = headerOk && mdx::Get16(hdr + mdx::kHdrPageSize) == mdx::kPageSize &&
-             mdx::Get16(hdr + mdx::kHdrBlocksPerPage) == 2 &&
-             hdr[mdx::kHdrEntryLength] == mdx::kTagEntrySize && hdr[mdx::kHdrTagCount] <= mdx::kMaxTags;
-  if (!headerOk) {
-    os::FileClose(h);
-    logout();
-    ndx::ReportAlways(222, "Unable to open index: " + name);
-  }
-  block->TagCount = hdr[mdx::kHdrTagCount];
-  a->Index = block.release();
-  IndexBlock& b = *a->Index;
-  for (int k = 1; k <= b.TagCount; ++k) {
-    uint16_t failure = 0;
-    try {
-      ndx::ReadHoldScope hold;
-      b.Slots[static_cast<size_t>(k)] = ndx::OpenTag(b, k);
-    } catch (const ndx::TagFailure& f) {
-      failure = f.Code;
-    } catch (const std::bad_alloc&) {
-      failure = 217;
+    block->FileSize = os::FileSize(h);
+    bool headerOk = block->FileSize >= static_cast<int64_t>(mdx::kMinFileSize);
+    if (headerOk) {
+      headerOk = os::FileReadAt(h, 0, block->Header.data(), mdx::kHeaderSize) ==
+                 static_cast<int64_t>(mdx::kHeaderSize);
     }
-    if (failure != 0) {
-      IndexClose();
-      if (failure == 266) ndx::ReportAlways(266, "Incorrect key length: Must be 1 to 100. " + name);
-      if (failure == 217) ndx::ReportAlways(217, "Insufficient memory to open index: " + name);
-      ndx::ReportAlways(222, "Invalid dBASE key expression or corrupted index file " + name);
+    // Only the geometry this manager reads (1024-byte pages, 32-byte tag entries) is accepted.
+    const uint8_t* hdr = block->Header.data();
+    headerOk = headerOk && mdx::Get16(hdr + mdx::kHdrPageSize) == mdx::kPageSize &&
+               mdx::Get16(hdr + mdx::kHdrBlocksPerPage) == 2 &&
+               hdr[mdx::kHdrEntryLength] == mdx::kTagEntrySize && hdr[mdx::kHdrTagCount] <= mdx::kMaxTags;
+    if (!headerOk) {
+      os::FileClose(h);
+      logout();
+      ndx::ReportAlways(222, "Unable to open index: " + name);
     }
-  }
-  // The first key is read here, so that a damaged tree is refused with its own message rather
-  // than through the failed move of the command layer.
-  IndexTag* first = b.Slots[1].get();
-  if (first != nullptr && !first->CountsAsEmpty()) {
-    try {
-      ndx::ReadHoldScope hold;
-      ndx::GoFirstKey(b, *first);
-    } catch (const EMorvaneError&) {
-      const uint16_t code = Errors.DbfError;
-      IndexClose();
-      Errors.DbfError = code;
-      throw;
+    if (hdr[mdx::kHdrChanging] != 0) {
+      os::FileClose(h);
+      logout();
+      ndx::ReportAlways(222, "Index file " + name +
+                                 " was left in the middle of a change and may be out of step with its "
+                                 "table; build it again [SetIndexTo]");
+    }
+    block->TagCount = hdr[mdx::kHdrTagCount];
+    a->Index = block.release();
+    IndexBlock& b = *a->Index;
+    for (int k = 1; k <= b.TagCount; ++k) {
+      uint16_t failure = 0;
+      try {
+        b.Slots[static_cast<size_t>(k)] = ndx::OpenTag(b, k);
+      } catch (const ndx::TagFailure& f) {
+        failure = f.Code;
+      } catch (const std::bad_alloc&) {
+        failure = 217;
+      }
+      if (failure != 0) {
+        IndexClose();
+        if (failure == 266) ndx::ReportAlways(266, "Incorrect key length: Must be 1 to 100. " + name);
+        if (failure == 217) ndx::ReportAlways(217, "Insufficient memory to open index: " + name);
+        ndx::ReportAlways(222, "Invalid dBASE key expression or corrupted index file " + name);
+      }
+    }
+    // The first key is read here, so that a damaged tree is refused with its own message rather
+    // than through the failed move of the command layer.
+    IndexTag* first = b.Slots[1].get();
+    if (first != nullptr && !first->CountsAsEmpty()) {
+      try {
+        ndx::GoFirstKey(b, *first);
+      } catch (const EMorvaneError&) {
+        const uint16_t code = Errors.DbfError;
+        IndexClose();
+        Errors.DbfError = code;
+        throw;
+      }
     }
   }
   GoTop();
@@ -310,6 +303,12 @@ void IndexClose() {
     }
     ndx::FreeTag(*t);
     t.reset();
+  }
+  // A mark kept after changes that all finished goes now; one of a change that did not finish
+  // stays, so that the file is refused until it is built again.
+  if (b.Changing == IndexBlock::Mark::kKept) {
+    b.Header[mdx::kHdrChanging] = 0;
+    b.HeaderModified = true;
   }
   if (b.HeaderModified) os::FileWriteAt(b.File, 0, b.Header.data(), mdx::kHeaderSize);
   if (!os::FileClose(b.File)) ReportError(static_cast<uint16_t>(os::LastError()), "Error closing index file:  " + b.FileName);

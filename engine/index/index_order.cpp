@@ -50,9 +50,14 @@ void ChangeOrder(WorkArea& A, IndexBlock& B, int N) {
 
 }  // namespace
 
+void CoverRecord(WorkArea& A, int32_t Record) {
+  if (Record > A.Table.RecordCount) RefreshRecCount();
+}
+
 void SyncTag(IndexBlock& B, IndexTag& T, bool Controlling) {
   WorkArea& a = *CurrentWorkArea();
   const int32_t rec = a.Table.CurrentRecord;
+  CoverRecord(a, rec);
   if (rec < 1 || rec > a.Table.RecordCount || !SatisfiesFor(T)) {
     if (Controlling) {
       GoAfterLast(B, T);
@@ -87,6 +92,12 @@ void RefreshIfChanged(IndexBlock& B) {
   SemaphoreRecord record;
   if (!ReadSemaphoreRecord(record) || record.UpdateCounter == LastSeenUpdate()) return;
   WorkArea& a = *CurrentWorkArea();
+  // A writer that stopped half-way left its mark: what this area would read may be out of step.
+  uint8_t mark = 0;
+  if (platform::os::FileReadAt(B.File, mdx::kHdrChanging, &mark, 1) == 1 && mark != 0)
+    ReportAlways(222, "Index file " + B.FileName +
+                          " may be out of step with its table: a change of it did not finish; "
+                          "build it again [ReadAnchorNodes]");
   for (auto& t : B.Slots) {
     if (!t) continue;
     ReadAnchor(B, *t);
@@ -112,6 +123,9 @@ void RefreshIfChanged(IndexBlock& B) {
 void SyncIndex() {
   IndexBlock* b = ndx::CurrentBlock();
   if (b == nullptr || b->Controlling() == nullptr) return;
+  // Pages and anchors as another process may have left them: a seek from a root it has since
+  // split would miss the keys it moved.
+  ndx::RefreshIfChanged(*b);
   const bool natural = b->NaturalOrder;
   b->NaturalOrder = false;
   ndx::SyncTag(*b, *b->Controlling(), true);
@@ -123,6 +137,7 @@ void SoftSyncIndex() {
   if (b == nullptr || b->Controlling() == nullptr) return;
   WorkArea& a = *CurrentWorkArea();
   IndexTag& t = *b->Controlling();
+  ndx::CoverRecord(a, a.Table.CurrentRecord);
   if (a.Table.CurrentRecord < 1 || a.Table.CurrentRecord > a.Table.RecordCount) {
     ndx::GoAfterLast(*b, t);
     t.Eof = true;
@@ -157,6 +172,7 @@ void Set_Order_To(int N) {
   }
   try {
     ndx::ReadHoldScope hold;
+    ndx::RefreshIfChanged(*b);
     ndx::ChangeOrder(*a, *b, N);
     for (int s = 1; s <= mdx::kMaxTags; ++s) {
       IndexTag* t = b->Slots[static_cast<size_t>(s)].get();

@@ -10,7 +10,16 @@
 //     4  16  table name, NUL-terminated         26   1  tag table entry length, 32
 //    20   2  blocks per page, 2                 28   1  tags in use
 //    22   2  page size, 1024                    32   4  block counter
-//    44   3  last update (= created)            rest    0
+//    44   3  last update (= created)            47   1  "being changed" mark, normally 0
+//                                               rest    0
+//   The mark is this engine's own: byte 47 is reserved in the dBASE IV layout (between the
+//   date of last update and the unused rest of the header), so other programs neither read nor
+//   set it, and a file this engine is not changing holds 0 there as theirs do. It is set to 1,
+//   under the index's write hold, before a table write that the tags must follow (an append, a
+//   rewrite, a deletion mark, a zap) and set back to 0 once every tag holds the change. A file
+//   found with the mark set was left half-way by a writer that was killed or failed: its tags
+//   may miss or misplace keys, so it is refused as corrupted (222) until it is built again
+//   (the new file of a build never carries the mark).
 // Tag table (offset 512, 48 entries of 32 bytes; entry 0 holds only the name tree's root, tag k
 // is entry k):
 //     0   4  block of the tag header page       17   1  right child (entry 0: the root, 1)

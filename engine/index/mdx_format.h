@@ -38,6 +38,7 @@ inline constexpr size_t kHdrEntryLength = 26;
 inline constexpr size_t kHdrTagCount = 28;
 inline constexpr size_t kHdrBlockCounter = 32;
 inline constexpr size_t kHdrUpdated = 44;
+inline constexpr size_t kHdrChanging = 47;         // "being changed" mark (see mdx_format.cpp)
 
 // Tag table entry offsets (entry k at kTagTableOffset + 32 k).
 inline constexpr size_t kTagHeaderBlock = 0;

@@ -46,6 +46,7 @@ struct SemaphoreState {
   bool ReaderRegistered = false;
   int ReadNesting = 0;
   int WriteNesting = 0;
+  uint32_t HoldSerial = 0;  // counts the write holds taken (WriteHoldSerial)
 };
 
 struct AreaHolds {
@@ -275,6 +276,7 @@ void WaitForWriterAccess(SemaphoreState& s, const std::string& action) {
   }
   s.Record[1] = 1;
   WriteOrFail(s, action);
+  if (++s.HoldSerial == 0) s.HoldSerial = 1;
 }
 
 void UnlockSemaphore(SemaphoreState& s, const std::string& action) {
@@ -394,6 +396,12 @@ uint16_t LastSeenUpdate() {
 
 void SetLastSeenUpdate(uint16_t Counter) {
   if (SemaphoreLoggedIn()) Areas[static_cast<size_t>(CurrentArea())].State->LastUpdate = Counter;
+}
+
+uint32_t WriteHoldSerial() {
+  if (!SemaphoreLoggedIn()) return 0;
+  const SemaphoreState& s = *Areas[static_cast<size_t>(CurrentArea())].State;
+  return s.WriteNesting > 0 && s.RegionHeld ? s.HoldSerial : 0;
 }
 
 void ResetSemaphores() {

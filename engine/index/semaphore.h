@@ -54,6 +54,11 @@ bool ReadSemaphoreRecord(SemaphoreRecord& Out);
 uint16_t LastSeenUpdate();
 void SetLastSeenUpdate(uint16_t Counter);
 
+// A number that names the current area's present write hold (the same from the outermost
+// LOCKSEMAPHORE to its UNLOCKSEMAPHORE, another for the next hold); 0 when the area holds none.
+// Nobody else changes the index during one hold: what was read under it stays current.
+uint32_t WriteHoldSerial();
+
 // Closes every semaphore file this process holds and forgets all states (engine start-up).
 void ResetSemaphores();
 

@@ -52,6 +52,9 @@ bool SetExactOff();
 // for a tag that cannot be opened.
 bool SetIndexTo(const std::string& FileName);
 
+// The full name FileName stands for in the current area, as SetIndexTo and MakeIndex take it.
+std::string ResolveIndexFileName(const std::string& FileName);
+
 // Closes the current area's index: writes changed anchors, frees the tags, closes the file and
 // logs out of the semaphore. Nothing when no index is open.
 void IndexClose();
@@ -75,12 +78,25 @@ void Find(const std::string& Key);
 // file gives an empty list.
 void GetTagList(std::vector<std::string>& List, const std::string& FileName);
 
+// The number of keys in the controlling tag (0 in natural order, without an index, or for a tag
+// whose FOR condition no record satisfied), counted over its leaves under one read hold. The
+// tag finds the current record again on its next move.
+int32_t TagKeyCount();
+
 // Repositions the controlling tag on the current record / does so after other users' changes.
 void SyncIndex();
 void SoftSyncIndex();
 
-// Builds a new index file for the current area from Defs (see IndexTagDef); the file is not
-// opened. True when every tag was built.
+// Builds a new index file for the current area from Defs (see IndexTagDef, up to the first empty
+// name); the file is not opened. True when every tag was built. Every definition is compiled and
+// checked before anything is written, and the file is built under a temporary name beside the
+// old one and takes its name only when every tag is in it: a build that fails, for whatever
+// reason, leaves the old file (or none) and the table as they were. While it runs the old file
+// is held for exclusive use (another process that has it open makes the table reopen for
+// exclusive use, or the build fails with 225) and, on a shared table, the append lock and every
+// record lock are held (waited for a while, else 33): the index holds every record. When the
+// file is the table's own name with extension MDX, the table header's production-index flag is
+// set and written before the table is released.
 bool MakeIndex(const std::vector<IndexTagDef>& Defs, const std::string& FileName);
 // MakeIndex with one ascending tag "dummy_tag" on KeyExpr, then SetIndexTo; 1 or 0.
 int IndexOn(const std::string& KeyExpr, const std::string& FileName);

@@ -112,15 +112,22 @@ std::string ResolveCase(const std::string& path);
 // existing name.
 bool DeleteFile(const std::string& path);        // false with LastError set
 bool RenameFile(const std::string& from, const std::string& to);
+// Gives `from` the name `to` in one step, replacing an existing `to`: whoever opens `to` finds
+// the old file or the new one, never neither. The new file takes the old one's permission bits
+// (those of a newly created file when there was none). Refuses (32) when `from` is held open;
+// an existing `to` may be held open (the caller holds it exclusively so that nobody else uses
+// it meanwhile; that handle keeps the old file, which goes with its last handle).
+bool ReplaceFile(const std::string& from, const std::string& to);
 std::string ExpandPath(const std::string& path); // absolute, normalised; need not exist
 bool FileModificationTime(const std::string& path, std::time_t& mtime);
 
 // Temporary files: the temporary folder ($TMPDIR, else /tmp) with a trailing "/", and a new,
 // empty, uniquely named file in `folder` ("" = the current folder) whose name is `prefix`, six
-// random characters and ".tmp"; returned as a full path. The name is created exclusively, so
+// random characters and `suffix`; returned as a full path. The name is created exclusively, so
 // it is unique across processes. Empty on failure (LastError 3 for a missing folder).
 std::string TempPath();
-std::string CreateUniqueTempFile(const std::string& folder, const std::string& prefix);
+std::string CreateUniqueTempFile(const std::string& folder, const std::string& prefix,
+                                 const std::string& suffix = ".tmp");
 
 // Free bytes available to the caller on the file system of `path` ("" = current folder);
 // -1 when the query fails.

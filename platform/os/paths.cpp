@@ -119,6 +119,30 @@ bool RenameFile(const std::string& from, const std::string& to) {
   return true;
 }
 
+bool ReplaceFile(const std::string& from, const std::string& to) {
+  std::string actual = ResolveCase(from);
+  if (actual.empty() || to.empty()) return Fail(kErrFileNotFound);
+  if (detail::FileIsOpenByHandles(actual.c_str())) return Fail(kErrSharingViolation);
+  const std::string target = ResolveCase(to);
+  struct stat st {};
+  mode_t mode;
+  if (::stat(target.c_str(), &st) == 0) {
+    mode = st.st_mode & 07777;
+  } else {
+    const mode_t mask = ::umask(0);  // read the creation mask (there is no other way) ...
+    ::umask(mask);                   // ... and put it back
+    mode = 0666 & ~mask;
+  }
+  if (::chmod(actual.c_str(), mode) != 0) return Fail(detail::PathErrorCode(actual, errno));
+  if (::rename(actual.c_str(), target.c_str()) != 0) {
+    const int err = errno;
+    const bool fromExists = ::access(actual.c_str(), F_OK) == 0;
+    return Fail(detail::PathErrorCode(fromExists ? target : actual, err));
+  }
+  SetLastError(kErrNone);
+  return true;
+}
+
 std::string ExpandPath(const std::string& path) {
   if (path.empty()) return path;
   std::string full = path;
@@ -164,20 +188,20 @@ std::string TempPath() {
   return folder;
 }
 
-std::string CreateUniqueTempFile(const std::string& folder, const std::string& prefix) {
-  if (prefix.find('/') != std::string::npos) {
+std::string CreateUniqueTempFile(const std::string& folder, const std::string& prefix,
+                                 const std::string& suffix) {
+  if (prefix.find('/') != std::string::npos || suffix.find('/') != std::string::npos) {
     SetLastError(kErrInvalidParameter);
     return "";
   }
   std::string base = folder.empty() ? "./" : folder;
   if (base.back() != '/') base += '/';
   // mkostemps creates the file with O_EXCL under a random name: unique across processes.
-  static const std::string kSuffix = ".tmp";
-  std::string templ = base + prefix + "XXXXXX" + kSuffix;
+  std::string templ = base + prefix + "XXXXXX" + suffix;
   std::vector<char> name(templ.begin(), templ.end());
   name.push_back('\0');
   int fd;
-  do fd = ::mkostemps(name.data(), static_cast<int>(kSuffix.size()), O_CLOEXEC);
+  do fd = ::mkostemps(name.data(), static_cast<int>(suffix.size()), O_CLOEXEC);
   while (fd == -1 && errno == EINTR);
   if (fd == -1) {
     SetLastError(errno == ENOENT ? kErrPathNotFound : MapErrno(errno));

@@ -2,8 +2,10 @@
 // whose merge reads each run back in more than one piece, built by MakeIndex and by Reindex.
 // Every write of the run file and every read of it fails in turn, comes back short, or finds the
 // disk full, with errors recorded and raised. The build must report the failure with the run
-// file's name and "[MakeIndex]" (also when a later tag builds well), leave no run file behind
-// and the table untouched; a build reported as done gives an index in step with the table.
+// file's name and "[MakeIndex]", leave no run file behind, the index file as it was before and
+// the table untouched; a build reported as done gives an index in step with the table (and sets
+// the table's production-index flag, the index being the table's own).
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -12,6 +14,7 @@
 #include "engine/dbf/workarea.h"
 #include "engine/index/xqndx.h"
 #include "engine/util/errors.h"
+#include "platform/os/files.h"
 #include "tests/faults/faults_fixture.h"
 #include "tests/faults/index_state.h"
 
@@ -21,6 +24,7 @@ namespace {
 using namespace morvane;
 using fault::Calls;
 using fault::Kind;
+namespace os = platform::os;
 
 // 2400 entries in runs of 800: the merge shares 32758 bytes of read-ahead among three runs
 // (779 name entries of 14 bytes each), so every run is read back in two pieces.
@@ -72,16 +76,22 @@ TEST_F(BuildFaultTest, ARunFileThatFailsFailsTheBuildAndLeavesNothingBehind) {
     for (Calls on : {Calls::kWrites, Calls::kReads}) {
       bool built = false;
       std::string detail;
+      testsupport::Bytes tableBefore;
+      testsupport::Bytes indexBefore;
       ForEachFault(
           on, {Kind::kFail, Kind::kShort, Kind::kDiskFull},
           [&] {
             CloseAll();
+            testsupport::WriteFileBytes(table_, tableBytes);
+            std::remove(index_.c_str());
             Select(1);
             Use(table_ + " EXCLUSIVE", nullptr, 0);
             IndexBuildSettings.RunEntries = kRunEntries;
             if (rebuild) {
               ASSERT_TRUE(MakeIndexAndSet(NamePopTags(), index_)) << Errors.ErrorDetail;
+              indexBefore = testsupport::ReadFileBytes(index_);
             }
+            tableBefore = testsupport::ReadFileBytes(table_);
           },
           [&] {
             built = false;
@@ -112,7 +122,18 @@ TEST_F(BuildFaultTest, ARunFileThatFailsFailsTheBuildAndLeavesNothingBehind) {
               EXPECT_NE(detail.find(".tmp [MakeIndex]"), std::string::npos) << detail;
             }
             EXPECT_EQ(RunFiles(), 0) << "a run file was left behind";
-            EXPECT_EQ(testsupport::ReadFileBytes(table_), tableBytes);
+            testsupport::Bytes expected = tableBefore;
+            if (built) expected[28] = 1;  // the production-index flag
+            EXPECT_EQ(testsupport::ReadFileBytes(table_), expected);
+            if (!built && rebuild) {
+              EXPECT_EQ(testsupport::ReadFileBytes(index_), indexBefore) << "a failed build changed the index";
+            }
+            if (!built && !rebuild) {
+              EXPECT_FALSE(os::FileExists(index_)) << "a failed build left a file";
+            }
+            for (const std::string& name : testsupport::ListFolder(dir_.path())) {
+              EXPECT_EQ(name.find(".building-"), std::string::npos) << "a half-built file was left";
+            }
             // (That an index left by a failed build rebuilds whole: update_faults_test.)
             if (built) {
               std::string why;
@@ -127,12 +148,14 @@ TEST_F(BuildFaultTest, ARunFileThatFailsFailsTheBuildAndLeavesNothingBehind) {
   }
 }
 
-// Every tag starts by clearing the error code: a failed first tag must still be the build's
-// reported error when the next one builds well (Reindex and Zap return nothing else).
+// A failed tag fails the build, also when a later definition is sound: its error stays the
+// build's (Reindex and Zap return nothing else) and the index file stays as it was.
 TEST_F(BuildFaultTest, AFailedTagStaysReportedWhenALaterTagBuilds) {
   BuildTable(table_, 5);
   Select(1);
   Use(table_ + " EXCLUSIVE", nullptr, 0);
+  ASSERT_TRUE(MakeIndex({NamePopTags()[1]}, index_)) << Errors.ErrorDetail;
+  const testsupport::Bytes before = testsupport::ReadFileBytes(index_);
   IndexTagDef bad;
   bad.TagName = "BAD";
   bad.KeyExpr = "nosuchfield";
@@ -140,9 +163,7 @@ TEST_F(BuildFaultTest, AFailedTagStaysReportedWhenALaterTagBuilds) {
   Errors.DbfError = 0;
   EXPECT_FALSE(MakeIndex(defs, index_));
   EXPECT_NE(Errors.DbfError, 0) << "the failed tag was reported as success";
-  std::vector<std::string> tags;
-  GetTagList(tags, index_);
-  EXPECT_EQ(tags.size(), 2u) << "the tag that built is in the file";
+  EXPECT_EQ(testsupport::ReadFileBytes(index_), before);
   CloseAll();
 }
 

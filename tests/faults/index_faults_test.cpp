@@ -1,12 +1,10 @@
 // Index maintenance under injected failures: an Append with an open two-tag index (into a leaf
-// with room, one that splits the root leaf, one that splits a leaf under a branch) and a Replace
-// that changes a key. Each read or write the operation makes fails in turn, comes back short, or
-// finds the disk full, with errors recorded and raised. The failing call reports the engine
-// error; the table keeps every record written before it; the index left behind is refused when
-// opened, in step with the table, or behind only for the record being changed, and never holds
-// wrong items for any other record; a rebuild always makes it whole again.
-// (DeleteRec and RecallRec write only the deletion flag and leave the index alone: their faults
-// are those of the flag write, in dbf_faults_test.)
+// with room, one that splits the root leaf, one that splits a leaf under a branch), a Replace
+// that changes a key and a DeleteRec. Each read or write the operation makes fails in turn, comes
+// back short, or finds the disk full, with errors recorded and raised. The failing call reports
+// the engine error; the table keeps every record written before it; the index left behind is
+// either in step with the table or refused when opened (it still carries the mark of the change
+// that did not finish), never usable yet out of step; a rebuild always makes it whole again.
 #include <cstdio>
 #include <map>
 #include <string>
@@ -26,10 +24,12 @@ using namespace morvane;
 using fault::Calls;
 using fault::Kind;
 
+enum class Op { kAppend, kReplace, kDelete };
+
 struct MaintCase {
   const char* name;
   int32_t count;  // records in the table before the operation
-  bool replace;   // Replace record 3 with a new name; otherwise Append record count + 1
+  Op op;          // Append record count + 1, Replace record 3 with a new name, or delete it
 };
 
 class IndexFaultTest : public IndexedTableTest {
@@ -61,13 +61,15 @@ class IndexFaultTest : public IndexedTableTest {
     testsupport::WriteFileBytes(index_, indexBytes_);
   }
 
-  // Strict: no run may leave the index broken. Otherwise broken indexes are only counted (the
-  // split cases, see below); everything else is checked the same.
-  void Sweep(const MaintCase& C, bool Strict) {
+  // KeysKept: also an index refused for its mark must, read without the mark, lead to no record
+  // but through its own key (only the changed record may be missing or stale).
+  void Sweep(const MaintCase& C, bool KeysKept = false) {
     BuildOnce(C);
     if (HasFatalFailure()) return;
-    const int32_t changed = C.replace ? 3 : C.count + 1;
-    const std::string newImage = C.replace ? RecordImage(3, 'X') : RecordImage(changed, 'A');
+    const bool append = C.op == Op::kAppend;
+    const int32_t changed = append ? C.count + 1 : 3;
+    std::string newImage = RecordImage(changed, C.op == Op::kReplace ? 'X' : 'A');
+    if (C.op == Op::kDelete) newImage = "*" + RecordImage(3).substr(1);
     std::map<IndexState, int> tally;
     for (Calls on : {Calls::kWrites, Calls::kReads}) {
       ForEachFault(
@@ -76,17 +78,16 @@ class IndexFaultTest : public IndexedTableTest {
             Restore();
             OpenArea();
             ASSERT_TRUE(SetIndexTo(index_)) << Errors.ErrorDetail;
-            if (C.replace) {
+            if (!append) {
               Go(3);
               ASSERT_EQ(Errors.DbfError, 0);
             }
           },
           [&] {
-            SetTyped(newImage);
-            if (C.replace) {
-              Replace();
-            } else {
-              Append();
+            switch (C.op) {
+              case Op::kAppend: SetTyped(newImage); Append(); break;
+              case Op::kReplace: SetTyped(newImage); Replace(); break;
+              case Op::kDelete: DeleteRec(); break;
             }
           },
           [] { CloseAll(); },
@@ -95,7 +96,7 @@ class IndexFaultTest : public IndexedTableTest {
               EXPECT_NE(run.Code, 0) << "a failed write was not reported";
             }
             const auto accepts = [&](int32_t r, const std::string& image) {
-              if (r == changed && run.Code != 0 && C.replace) {
+              if (r == changed && run.Code != 0 && !append) {
                 // A rewrite that failed leaves the record old, new, or part of each.
                 for (size_t i = 0; i < image.size(); ++i)
                   if (image[i] != RecordImage(r)[i] && image[i] != newImage[i]) return false;
@@ -103,22 +104,27 @@ class IndexFaultTest : public IndexedTableTest {
               }
               return image == (r == changed ? newImage : RecordImage(r));
             };
-            const int32_t min = C.replace || run.Code != 0 ? C.count : C.count + 1;
-            const int32_t max = C.replace ? C.count : C.count + 1;
+            const int32_t min = !append || run.Code != 0 ? C.count : C.count + 1;
+            const int32_t max = append ? C.count + 1 : C.count;
             ExpectTableHolds(table_, min, max, accepts);
             const std::vector<std::string> records = StoredRecords(table_);
             std::string why;
-            const IndexState state =
-                InspectIndex(table_, index_, records, run.Code != 0 ? changed : 0, scratch_, why);
+            const IndexState state = InspectIndex(table_, index_, records, 0, scratch_, why);
             ++tally[state];
             if (run.Code == 0) {
               EXPECT_EQ(state, IndexState::kInStep)
                   << "after an operation reported as done: " << why;
             }
-            if (Strict) {
-              EXPECT_NE(state, IndexState::kBroken)
-                  << "the index gives wrong answers for records the operation did not touch: "
-                  << why;
+            EXPECT_TRUE(state == IndexState::kInStep || state == IndexState::kRefused)
+                << "an index out of step that still opens: " << StateName(state) << ": " << why;
+            if (KeysKept && state == IndexState::kRefused) {
+              testsupport::Bytes unmarked = testsupport::ReadFileBytes(index_);
+              if (unmarked.size() > 47) unmarked[47] = 0;
+              testsupport::WriteFileBytes(file("unmarked.mdx"), unmarked);
+              const IndexState kept = InspectIndex(table_, file("unmarked.mdx"), records,
+                                                   run.Code != 0 ? changed : 0, scratch_, why);
+              EXPECT_NE(kept, IndexState::kBroken)
+                  << "the pages give wrong answers for records the operation did not touch: " << why;
             }
             ExpectRebuiltInStep(table_, index_, records, scratch_);
           });
@@ -136,26 +142,24 @@ class IndexFaultTest : public IndexedTableTest {
 // 63 items fit a page of either tag (10-byte names, 12-byte numbers): 63 records fill the root
 // leaf, 130 give a branch over three leaves. An appended name ("A64", "A131") sorts before every
 // built one ("R1" ...), so it enters the first leaf, full in both of those tables.
-TEST_F(IndexFaultTest, AnAppendIntoALeafWithRoom) {
-  Sweep({"append into a leaf with room", 5, false}, true);
-}
-TEST_F(IndexFaultTest, AReplaceThatMovesAKey) {
-  Sweep({"replace of a key field", 5, true}, true);
-}
+TEST_F(IndexFaultTest, AnAppendIntoALeafWithRoom) { Sweep({"append into a leaf with room", 5, Op::kAppend}); }
+TEST_F(IndexFaultTest, AReplaceThatMovesAKey) { Sweep({"replace of a key field", 5, Op::kReplace}); }
+TEST_F(IndexFaultTest, ADeletionMark) { Sweep({"deletion mark", 5, Op::kDelete}); }
 
 // A leaf split under a branch rewrites the old page with its lower half before the parent is
-// rewritten in place; when that write fails, the upper half is reachable from nowhere (whatever
-// the order, one of two in-place writes comes first). The two tests below check everything but
-// that; a root split writes the old page only after the new root, so its strict sweep (the third
-// test) must keep every key.
+// rewritten in place; when the second write fails, the upper half is reachable from nowhere
+// (whatever the order, one of two in-place writes comes first). The mark of the change that did
+// not finish is what keeps such an index from being used.
 TEST_F(IndexFaultTest, AnAppendThatSplitsTheRootLeaf) {
-  Sweep({"append splitting the root leaf", 63, false}, false);
+  Sweep({"append splitting the root leaf", 63, Op::kAppend});
 }
 TEST_F(IndexFaultTest, AnAppendThatSplitsALeafUnderABranch) {
-  Sweep({"append splitting a leaf under a branch", 130, false}, false);
+  Sweep({"append splitting a leaf under a branch", 130, Op::kAppend});
 }
+// A root split writes the old page only after the new root: whatever write fails, the pages
+// still lead to every other record's key.
 TEST_F(IndexFaultTest, ARootSplitThatCannotWriteTheNewRootKeepsEveryOtherKey) {
-  Sweep({"append splitting the root leaf", 63, false}, true);
+  Sweep({"append splitting the root leaf", 63, Op::kAppend}, true);
 }
 
 }  // namespace

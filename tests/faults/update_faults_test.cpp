@@ -252,7 +252,9 @@ TEST_F(UpdateFaultTest, AFailedIndexBuildIsReportedAndTouchesNoRecord) {
             if (run.On == Calls::kWrites && run.Fired) {
               EXPECT_FALSE(built && run.Code == 0) << "a failed build reported success";
             }
-            EXPECT_EQ(testsupport::ReadFileBytes(table_), before);
+            testsupport::Bytes expected = before;
+            if (built) expected[28] = 1;  // t.mdx is the table's production index
+            EXPECT_EQ(testsupport::ReadFileBytes(table_), expected);
             EXPECT_EQ(leftovers(), 0) << "a run file was left behind";
             ExpectIndexRebuildsWhole(7, !rebuild);
           });

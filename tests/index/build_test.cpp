@@ -268,8 +268,11 @@ TEST_F(BuildTest, ProgressIsCalledTheRegisteredNumberOfTimesPerTag) {
   EXPECT_EQ(gProgressCalls, 0);
 }
 
-TEST_F(BuildTest, RefusedDefinitionsFailTheirTagOnly) {
-  OpenKeyTable("bad.dbf", {{"040", "A", "1", "5"}});
+// A definition that cannot be built refuses the whole build before anything is written: the file
+// that was there (or none) stays byte for byte, and the failure's own code and detail are the
+// build's. A FOR condition is compiled as an expression anywhere is: with its blanks.
+TEST_F(BuildTest, ARefusedDefinitionLeavesTheOldFileAsItWas) {
+  OpenKeyTable("bad.dbf", {{"040", "A", "1", "5"}, {"050", "B", "2", "7"}});
   struct Case {
     IndexTagDef def;
     uint16_t code;
@@ -278,21 +281,43 @@ TEST_F(BuildTest, RefusedDefinitionsFailTheirTagOnly) {
   const Case cases[] = {
       {Tag("L", "sumlev = \"040\""), 254, "Wrong parser return type [AddIndexTag()]"},
       {Tag("F", "geocode", "pop"), 362, "Invalid FOR expression for F"},
+      {Tag("G", "geocode", "pop>0.AND.pop<5"), 351, "Invalid FOR expression for G"},
       {Tag("X", "nosuchfield"), 351, "[AssignExpr]"},
       {Tag("LONG", "replicate(geocode, 10)"), 266, "Incorrect key length: Must be 1 to 100. [AddIndexTag()]"},
   };
-  for (const Case& c : cases) {
-    EXPECT_FALSE(morvane::MakeIndex({Tag("GOOD", "geocode"), c.def, Tag("AFTER", "race")}, "")) << c.def.TagName;
-    std::vector<std::string> list;
-    morvane::GetTagList(list, "");
-    EXPECT_EQ(list, (std::vector<std::string>{"GOOD,F,F,geocode", "", "AFTER,F,F,race", ""})) << c.def.TagName;
+  for (const bool existing : {false, true}) {
+    SCOPED_TRACE(existing ? "over an existing file" : "no file before");
+    if (existing) {
+      ASSERT_TRUE(morvane::MakeIndex({Tag("OLD", "race")}, "")) << morvane::Errors.ErrorDetail;
+    } else {
+      morvane::EraseFiles(file("bad.mdx"));
+    }
+    const Bytes before = existing ? ReadFileBytes(file("bad.mdx")) : Bytes{};
+    for (const Case& c : cases) {
+      morvane::Errors.DbfError = 0;
+      EXPECT_FALSE(morvane::MakeIndex({Tag("GOOD", "geocode"), c.def, Tag("AFTER", "race")}, "")) << c.def.TagName;
+      EXPECT_EQ(morvane::Errors.DbfError, c.code) << c.def.TagName;
+      EXPECT_NE(morvane::Errors.ErrorDetail.find(c.detail), std::string::npos) << morvane::Errors.ErrorDetail;
+      EXPECT_EQ(morvane::FileExists(file("bad.mdx")), existing) << c.def.TagName;
+      if (existing) {
+        EXPECT_EQ(ReadFileBytes(file("bad.mdx")), before) << c.def.TagName;
+      }
+    }
   }
-  // The code and detail of the failure itself (the later tag succeeded and cleared the code).
-  for (const Case& c : cases) {
-    EXPECT_FALSE(morvane::MakeIndex({c.def}, ""));
-    EXPECT_EQ(morvane::Errors.DbfError, c.code) << c.def.TagName;
-    EXPECT_NE(morvane::Errors.ErrorDetail.find(c.detail), std::string::npos) << morvane::Errors.ErrorDetail;
-  }
+  // Only the old file's name is left in the folder: no half-built file stays behind.
+  EXPECT_EQ(testsupport::ListFolder(dir_.path()), (std::vector<std::string>{"bad.dbf", "bad.mdx"}));
+  // What eval accepts, a FOR condition accepts, and the built tag opens and holds its records.
+  ASSERT_TRUE(morvane::MakeIndex({Tag("GOOD", "geocode", "pop > 0 .AND. pop < 6"),
+                                  Tag("BOTH", "geocode", ".T. .AND. .NOT. DELETED()"),
+                                  Tag("EITHER", "geocode", "race='1' .OR. race = \"2\"")},
+                                 ""))
+      << morvane::Errors.ErrorDetail;
+  ASSERT_TRUE(morvane::SetIndexTo("")) << morvane::Errors.ErrorDetail;
+  EXPECT_EQ(OrderFromTop(), (std::vector<int32_t>{1}));
+  morvane::SetOrderToTag("BOTH");
+  EXPECT_EQ(OrderFromTop(), (std::vector<int32_t>{1, 2}));
+  morvane::SetOrderToTag("EITHER");
+  EXPECT_EQ(OrderFromTop(), (std::vector<int32_t>{1, 2}));
 }
 
 TEST_F(BuildTest, FortyEighthTagIsRefusedInsteadOfOverrunningTheTable) {
@@ -301,11 +326,23 @@ TEST_F(BuildTest, FortyEighthTagIsRefusedInsteadOfOverrunningTheTable) {
   for (int i = 1; i <= 48; ++i) defs.push_back(Tag("T" + std::to_string(i), "geocode"));
   EXPECT_FALSE(morvane::MakeIndex(defs, ""));
   EXPECT_EQ(morvane::Errors.DbfError, 220);
+  EXPECT_FALSE(morvane::FileExists(file("many.mdx")));
+  // 47 tags fit, and so do 48 definitions of which two name the same tag (the second one stays).
+  defs.pop_back();
+  ASSERT_TRUE(morvane::MakeIndex(defs, "")) << morvane::Errors.ErrorDetail;
+  defs.push_back(Tag("T9", "sumlev"));
+  ASSERT_TRUE(morvane::MakeIndex(defs, "")) << morvane::Errors.ErrorDetail;
   std::vector<std::string> list;
   morvane::GetTagList(list, "");
   EXPECT_EQ(list.size(), 2u * 47);
+  EXPECT_NE(std::find(list.begin(), list.end(), "T9,F,F,sumlev"), list.end());
   ASSERT_TRUE(morvane::SetIndexTo(""));
+  morvane::SetOrderToTag("T46");
+  EXPECT_EQ(morvane::CurrentOrder(), 46);
+  // The second T9 replaced the first: the last entry (T47) took its place, T9 went last.
   morvane::SetOrderToTag("T47");
+  EXPECT_EQ(morvane::CurrentOrder(), 9);
+  morvane::SetOrderToTag("T9");
   EXPECT_EQ(morvane::CurrentOrder(), 47);
 }
 

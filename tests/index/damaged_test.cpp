@@ -1,6 +1,7 @@
 // Damaged index files: each is refused with a clear engine error, never a crash or a read outside
-// a buffer, whatever the bytes (short files, bad key expressions, wrong key lengths and page
-// geometry, page numbers out of range, counts too large, cycles, random damage).
+// a buffer, whatever the bytes (short files, the mark of a change that did not finish, bad key
+// expressions, wrong key lengths and page geometry, page numbers out of range, counts too large,
+// cycles, random damage).
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -78,6 +79,7 @@ TEST_F(DamagedTest, RefusesFilesThatCannotBeRead) {
       {"empty file", [](Bytes& b) { b.clear(); }, "Unable to open index: "},
       {"too many tags", [](Bytes& b) { b[28] = 200; }, "Unable to open index: "},
       {"other page size", [](Bytes& b) { Put16(b, 22, 2048); }, "Unable to open index: "},
+      {"left in the middle of a change", [](Bytes& b) { b[47] = 1; }, "was left in the middle of a change"},
       {"tag header beyond the file", [](Bytes& b) { Put32(b, 544, 4000); }, "corrupted index file"},
       {"tag header in the file header", [](Bytes& b) { Put32(b, 544, 1); }, "corrupted index file"},
       {"bad key expression", [this](Bytes& b) { std::copy_n("nosuch+fld", 11, &b[Anchor(b) + 24]); },

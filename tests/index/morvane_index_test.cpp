@@ -81,7 +81,7 @@ TEST_F(MorvaneIndexTest, ReportsErrors) {
       {{"index", table, "other", "BAD=nosuchfield"}, 351 & 0xFF, "Error # 351"},
       {{"index", table, "other", "L=race = 'A'"}, 64, "the key of L (race = 'A') is a logical"},
       {{"index", table, "other", "--unique"}, 64, "belongs after a TAG=EXPR"},
-      {{"index", table, "other"}, 64, "at least one TAG=EXPR"},
+      {{"index", table, "other"}, 64, "other.mdx does not exist; give TAG=EXPR"},
       {{"index", table, "other", "TOOLONGNAME1=race"}, 64, "at most 10 characters"},
       {{"tags", file("missing.mdx")}, 2, "no such index file"},
       {{"find", table, "missing", "x"}, 2, "SetIndexTo("},

@@ -1,6 +1,8 @@
 // Index maintenance on a damaged index: a page that was refused while moving through a tag must
-// not be taken up again by the append that follows. The append is refused with 254, the index
-// file keeps every byte it had, and the records already stored stay readable.
+// not be taken up again by the append that follows. The append is refused with 254 after its
+// record was written; the index file keeps every byte it had but the mark that says it is now
+// out of step with the table: every later change and every later open refuses it (222) until it
+// is built again, and the records stay readable.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -64,15 +66,20 @@ TEST_F(DamagedMaintainTest, AppendAfterARefusedPageIsRefusedAndWritesNothing) {
   SetField(kGeocode, Geo(9));
   SetField(kPop, "5");
   EXPECT_EQ(ReportedCode([] { morvane::Append(); }), 254);
-  EXPECT_EQ(ReportedCode([] { morvane::Append(); }), 254) << "a second attempt, the same answer";
+  EXPECT_EQ(morvane::RecCount(), 6) << "the record stays, as after any failed key insertion";
+  EXPECT_EQ(ReportedCode([] { morvane::Append(); }), 222) << "a second attempt: out of step";
+  EXPECT_EQ(morvane::RecCount(), 6) << "refused before the record was written";
   morvane::CloseArea();
-  EXPECT_EQ(ReadFileBytes(file("t.mdx")), damaged) << "nothing written into the index";
+  damaged[47] = 1;
+  EXPECT_EQ(ReadFileBytes(file("t.mdx")), damaged) << "nothing but the mark written into the index";
 
-  // The stored records are all there; GEO still holds exactly their keys.
+  // Refused when opened; built again it holds every stored record.
   morvane::Use(file("t") + " EXCLUSIVE", nullptr, 0);
-  ASSERT_TRUE(morvane::SetIndexTo("")) << Errors.ErrorDetail;
+  EXPECT_EQ(ReportedCode([] { morvane::SetIndexTo(""); }), 222);
+  EXPECT_EQ(morvane::CurrentOrder(), 0);
+  ASSERT_EQ(morvane::MakeIndexAndSet({Tag("GEO", "geocode"), Tag("POP", "pop")}, ""), 1) << Errors.ErrorDetail;
   morvane::SetOrderToTag("GEO");
-  EXPECT_EQ(OrderFromTop(), (std::vector<int32_t>{1, 2, 3, 4, 5}));
+  EXPECT_EQ(OrderFromTop(), (std::vector<int32_t>{1, 2, 3, 4, 5, 6}));
   ExpectNoError();
   for (int32_t r = 1; r <= 5; ++r) EXPECT_EQ(morvane::Peek(kGeocode, r), Geo(r)) << r;
 }

@@ -1,6 +1,7 @@
 // Index maintenance within one process: the first leaf split byte for byte, equal keys, unique
-// tags, rewrites that change no key, FOR conditions entered and left, Zap, and a long random run
-// of appends and rewrites after which every tag equals a fresh build and obeys the page rules.
+// tags, rewrites that change no key, FOR conditions entered and left (by rewrites and by deletion
+// marks), Zap, and a long random run of appends and rewrites after which every tag equals a
+// fresh build and obeys the page rules.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -10,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/dbf/bulk.h"
 #include "engine/dbf/updates.h"
 #include "engine/index/xqndx.h"
 #include "tests/index/index_fixture.h"
@@ -154,6 +156,51 @@ TEST_F(MaintainTest, RecordsEnterAndLeaveForConditions) {
     EXPECT_TRUE(t.Items.empty());
     EXPECT_FALSE(t.ForSeen);
     EXPECT_EQ(t.Depth, 0);
+  }
+}
+
+// Keys and FOR conditions that read DELETED() follow DeleteRec and RecallRec: after every step
+// each tag holds what a fresh build holds. A record the caller has changed in the typed record
+// without writing it is marked from what is stored, and keeps the caller's values.
+TEST_F(MaintainTest, DeletionMarksMoveRecordsInAndOutOfTags) {
+  OpenKeyTable("t", {{"050", Geo(1), "A"}, {"050", Geo(2), "B"}, {"050", Geo(3), "C", "", "", true}});
+  const std::vector<morvane::IndexTagDef> defs = {
+      Tag("GONE", "geocode", "DELETED()"), Tag("LIVE", "geocode", ".NOT. DELETED()"),
+      Tag("MARK", "IIF(DELETED(), 'D', 'L') + geocode"), Tag("GEO", "geocode")};
+  ASSERT_EQ(morvane::MakeIndexAndSet(defs, ""), 1) << Errors.ErrorDetail;
+  const auto inStep = [&](const std::string& step) {
+    ASSERT_TRUE(morvane::MakeIndex(defs, file("fresh.mdx"))) << Errors.ErrorDetail;
+    morvane::CloseArea();
+    mdxcheck::ExpectSameAsFresh(file("t.mdx"), file("fresh.mdx"), step);
+    morvane::Use(file("t") + " EXCLUSIVE", nullptr, 0);
+    ASSERT_TRUE(morvane::SetIndexTo("")) << Errors.ErrorDetail;
+  };
+  struct Step {
+    int32_t record;
+    bool deleted;
+    std::vector<int32_t> gone;  // the GONE order afterwards
+  };
+  const Step steps[] = {{2, true, {2, 3}}, {3, false, {2}}, {2, false, {}}, {1, true, {1}}, {1, true, {1}}};
+  for (const Step& step : steps) {
+    const std::string name = (step.deleted ? "delete " : "recall ") + std::to_string(step.record);
+    SCOPED_TRACE(name);
+    morvane::SetOrderToTag("GONE");
+    morvane::Go(step.record);
+    Set(kPop, "99");  // not written: the mark goes to the record as stored
+    if (step.deleted) {
+      morvane::DeleteRec();
+    } else {
+      morvane::RecallRec();
+    }
+    ASSERT_EQ(Errors.DbfError, 0) << Errors.ErrorDetail;
+    EXPECT_EQ(morvane::Peek(0, step.record), step.deleted ? "*" : " ");
+    EXPECT_EQ(morvane::Peek(kPop, step.record), "        ");
+    double pop = 0;
+    std::memcpy(&pop, morvane::FieldAddress(kPop), sizeof pop);
+    EXPECT_EQ(pop, 99) << "the caller's value in the typed record";
+    EXPECT_EQ(OrderFromTop(), step.gone);
+    inStep(name);
+    if (HasFatalFailure()) return;
   }
 }
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <algorithm>
 #include <set>
 
 #include "engine/index/mdx_format.h"
@@ -130,6 +131,23 @@ std::vector<std::string> KeysOf(const TagContents& Tag) {
   std::vector<std::string> keys;
   for (const auto& item : Tag.Items) keys.push_back(item.first);
   return keys;
+}
+
+void ExpectSameAsFresh(const std::string& Path, const std::string& Fresh, const std::string& Where) {
+  const std::vector<TagContents> tags = CheckIndexFile(Path);
+  const std::vector<TagContents> fresh = CheckIndexFile(Fresh);
+  ASSERT_EQ(tags.size(), fresh.size()) << Where << ": the number of tags";
+  for (size_t i = 0; i < tags.size(); ++i) {
+    SCOPED_TRACE(Where + " tag " + tags[i].Name);
+    EXPECT_EQ(tags[i].Name, fresh[i].Name);
+    EXPECT_EQ(KeysOf(tags[i]), KeysOf(fresh[i]));
+    if (tags[i].Unique) continue;
+    auto mine = tags[i].Items;
+    auto theirs = fresh[i].Items;
+    std::sort(mine.begin(), mine.end());
+    std::sort(theirs.begin(), theirs.end());
+    EXPECT_TRUE(mine == theirs) << "records under their keys differ";
+  }
 }
 
 }  // namespace mdxcheck

@@ -29,4 +29,10 @@ std::vector<TagContents> CheckIndexFile(const std::string& Path);
 // The keys of a tag in order (records dropped).
 std::vector<std::string> KeysOf(const TagContents& Tag);
 
+// Checks the index file at Path (as CheckIndexFile) and expects it to hold, tag for tag, what the
+// freshly built file at Fresh holds: the same tags, the same keys in order and, for tags that are
+// not unique, every record under the same key (a unique tag keeps whichever record came first).
+// Failures name the tag and Where.
+void ExpectSameAsFresh(const std::string& Path, const std::string& Fresh, const std::string& Where = "");
+
 }  // namespace mdxcheck

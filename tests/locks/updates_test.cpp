@@ -260,6 +260,8 @@ class IndexHooksTest : public UpdatesTest {
     IndexHooks.IndexReplaceKeys = [] { Note("replace keys with " + TypedName()); };
     IndexHooks.AppendNewKey = [] { Note("new key " + TypedName()); };
     IndexHooks.IndexZap = [] { Note("zap"); };
+    IndexHooks.IndexBeginChange = [] { Note("begin change"); };
+    IndexHooks.IndexCancelChange = [] { Note("cancel change"); };
     Open();
   }
   // The hook calls the command makes with an active order.
@@ -277,7 +279,7 @@ TEST_F(IndexHooksTest, CommandsCallTheirHooks) {
   ASSERT_TRUE(RLock());
   Set("NAME", "Renamed");
   using V = std::vector<std::string>;
-  EXPECT_EQ(Run(&Replace), (V{"write hold", "save old keys of Name02    ",
+  EXPECT_EQ(Run(&Replace), (V{"write hold", "save old keys of Name02    ", "begin change",
                               "replace keys with Renamed   ", "write release"}));
   ExpectNoError();
   EXPECT_EQ(TypedName(), "Renamed   ");
@@ -287,14 +289,27 @@ TEST_F(IndexHooksTest, CommandsCallTheirHooks) {
   EXPECT_EQ(Run(&Replace), V{});
   WorkAreas.IndexMaintenance = true;
 
-  EXPECT_EQ(Run(&DeleteRec), V{});  // deleted records keep their keys
-  EXPECT_EQ(Run(&RecallRec), V{});
+  // A key or FOR condition may read the deletion mark: the index follows it as after a rewrite,
+  // from the record as stored (the rewrite above left "Quietly" out of the index's view).
+  EXPECT_EQ(Run(&DeleteRec), (V{"write hold", "save old keys of Quietly   ", "begin change",
+                                "replace keys with Quietly   ", "write release"}));
+  EXPECT_EQ(Run(&RecallRec), (V{"write hold", "save old keys of Quietly   ", "begin change",
+                                "replace keys with Quietly   ", "write release"}));
+  WorkAreas.IndexMaintenance = false;
+  EXPECT_EQ(Run(&DeleteRec), V{});
+  WorkAreas.IndexMaintenance = true;
   Unlock();
 
   ASSERT_TRUE(ALock());
   ClearRecord();
   Set("NAME", "Appended");
-  EXPECT_EQ(Run(&Append), (V{"write hold", "new key Appended  ", "write release"}));
+  EXPECT_EQ(Run(&Append), (V{"write hold", "begin change", "new key Appended  ", "write release"}));
+  // An append whose write fails leaves the table as it was: the change is called off.
+  {
+    testsupport::FileSizeLimit limit(testsupport::ReadFileBytes(table()).size());
+    EXPECT_EQ(Run(&Append), (V{"write hold", "begin change", "cancel change", "write release"}));
+    EXPECT_NE(Errors.DbfError, 0);
+  }
   Unlock();
 
   // A refused write calls no hook.
@@ -302,7 +317,7 @@ TEST_F(IndexHooksTest, CommandsCallTheirHooks) {
   EXPECT_EQ(Run(&Replace), V{});
   EXPECT_EQ(Errors.DbfError, 1200);
 
-  EXPECT_EQ(Run([] { Zap(); }), V{"zap"});
+  EXPECT_EQ(Run([] { Zap(); }), (V{"begin change", "zap"}));
 }
 
 // With the memo layer: Zap leaves an empty memo file, open and usable, in place of the full one;

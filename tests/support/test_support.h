@@ -35,6 +35,9 @@ std::string ReadFileText(const std::string& path);
 void WriteFileBytes(const std::string& path, const Bytes& bytes);
 void WriteFileText(const std::string& path, const std::string& text);
 
+// The names of the entries of a folder, sorted (what a test leaves behind in its folder).
+std::vector<std::string> ListFolder(const std::string& folder);
+
 // Bytes from a hex text such as "03 7B 0C 1F"; blanks and line breaks are ignored.
 Bytes FromHex(const std::string& hex);
 // A readable hex dump, 16 bytes a line, for failure messages.
