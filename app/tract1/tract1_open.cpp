@@ -4,6 +4,7 @@
 
 #include "app/tract1/ax_layout.h"
 #include "app/tract1/folders.h"
+#include "app/tract1/long_work.h"
 #include "app/tract1/tract1.h"
 #include "engine/util/errors.h"
 #include "engine/util/files.h"
@@ -90,11 +91,15 @@ bool Ttract1f::OpenDataset(const std::string& path) {
   // damaged file, or one a crash left half-changed) is built again too, rather than answering
   // lookups with wrong records.
   if (!platform::os::FileExists(indexFileName)) {
+    IndexBuildProgress progress(indexFileName);
     dbf1.IndexOnOne(kAxKeyExpr, indexFileName);
   }
   if (!OpenUsableIndex(dbf1, indexFileName)) {
     if (morvane::Errors.DbfError != 0) return false;
-    dbf1.IndexOnOne(kAxKeyExpr, indexFileName);
+    {
+      IndexBuildProgress progress(indexFileName);
+      dbf1.IndexOnOne(kAxKeyExpr, indexFileName);
+    }
     if (dbf1.SetIndexTo(indexFileName) == 0) return false;
   }
   SetStatusText(path + " ... setting filter ...");
@@ -102,12 +107,13 @@ bool Ttract1f::OpenDataset(const std::string& path) {
   SetStatusText(path);
   ListBox1.Visible = false;
   dbf1.GoFirst();
-  while (!dbf1.IsEof()) {
+  for (int64_t read = 1; !dbf1.IsEof(); ++read) {
     if (dbf1.GetFieldStr("race") == " ") {
       ListBox1.Add(dbf1.GetFieldStr("sumlev") + morvane::TrimRight(dbf1.GetFieldStr("geocode")) +
                    " " + morvane::TrimRight(dbf1.GetFieldStr("name")));
     }
     dbf1.Skip(1);
+    if ((read & 0xFFF) == 0) ui_.ProcessMessages();  // a national dataset takes a while
   }
   ListBox1.Visible = true;
   SetMessageState(grid1, "Dataset open; select geography using listbox at left ...");

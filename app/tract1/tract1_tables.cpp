@@ -256,6 +256,7 @@ void Ttract1f::ComputeTables(bool fromBatch) {
         B[static_cast<size_t>(r + i)] += counts[i];
       }
     }
+    if ((k & 0xFF) == 0) ui_.ProcessMessages();  // many areas take a while
   }
 
   // 7. The summary pair.
