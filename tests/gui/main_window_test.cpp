@@ -348,3 +348,25 @@ TEST_F(WindowTest, ScreenshotShowsTheWindow) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(UserGuide, EveryPictureOfTheGuideIsAPictureOfTheWindowBesideIt) {
+  // Help > Web opens the guide from the shipped folder; its pictures are taken there by the build.
+  const std::string share = std::string(AGEMILL_TEST_SHARE_DIR) + "/";
+  const std::string guide = testsupport::ReadFileText(share + "guide.html");
+  int pictures = 0;
+  for (size_t at = guide.find("<img src=\""); at != std::string::npos;
+       at = guide.find("<img src=\"", at + 1)) {
+    const size_t from = at + 10;
+    const std::string name = guide.substr(from, guide.find('"', from) - from);
+    SCOPED_TRACE(name);
+    const QImage image(QString::fromStdString(share + name));
+    ASSERT_FALSE(image.isNull()) << "missing or not a picture";
+    EXPECT_EQ(image.size(), QSize(873, 593));
+    ++pictures;
+  }
+  EXPECT_GT(pictures, 0);
+}
+
+}  // namespace
