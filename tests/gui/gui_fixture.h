@@ -131,13 +131,20 @@ inline Answer Use(std::function<void(QDialog&)> act) {
 }
 
 // The Qt UI port with the dialogs answered from a queue. A dialog for which nothing is queued
-// fails the test and is cancelled; answers left over fail it too (checked by the fixture).
+// fails the test and is cancelled; answers left over fail it too (checked by the fixture). Web
+// addresses are recorded, not opened.
 class AnsweringUi : public gui::QtUi {
  public:
   void Queue(Answer answer) { answers_.push_back(std::move(answer)); }
   size_t Pending() const { return answers_.size(); }
   void DropPending() { answers_.clear(); }
   const std::vector<ShownDialog>& Shown() const { return shown_; }
+  // The addresses the program asked the desktop to open (none is opened).
+  const std::vector<std::string>& OpenedUrls() const { return urls_; }
+  bool OpenUrl(const std::string& url) override {
+    urls_.push_back(url);
+    return true;
+  }
   // Called (when set) while each dialog waits, before its answer.
   std::function<void(QDialog&)> onDialog;
 
@@ -175,6 +182,7 @@ class AnsweringUi : public gui::QtUi {
  private:
   std::deque<Answer> answers_;
   std::vector<ShownDialog> shown_;
+  std::vector<std::string> urls_;
 };
 
 // The program started as the window starts it, with its main window shown (offscreen).

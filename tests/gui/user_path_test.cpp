@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QSpinBox>
 #include <QTimer>
+#include <QUrl>
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
@@ -159,6 +160,85 @@ TEST_F(UserPathTest, ADoubleClickOnTheListShowsThatArea) {
   ASSERT_EQ(Grid(1)->model()->columnCount(), 5);  // one area: no summary pair
   EXPECT_EQ(Cell(1, 1, 2), "35013 " + kDonaAnaName);
   EXPECT_EQ(Digits(Cell(1, 1, 3)), Number(areas[6].Field(0, 4)));
+}
+
+TEST_F(UserPathTest, TheListTools) {
+  OpenThroughWindow(CreateThroughWindow(Areas()));
+  auto selectedRows = [&] {
+    std::vector<int> rows;
+    for (const QModelIndex& i : List()->selectionModel()->selectedIndexes()) rows.push_back(i.row());
+    std::sort(rows.begin(), rows.end());
+    return rows;
+  };
+  Click("Button1");  // SelectAll
+  EXPECT_EQ(selectedRows(), (std::vector<int>{0, 1, 2, 3, 4, 5, 6}));
+  Click("Button3");  // Clear
+  EXPECT_TRUE(selectedRows().empty());
+
+  // Find in List: a double-click on the field selects the first entry holding its text
+  auto* find = Find<QLineEdit>("Edit1");
+  find->clear();
+  QTest::keyClicks(find, "Tract 2");
+  QTest::mouseDClick(find, Qt::LeftButton);
+  EXPECT_EQ(selectedRows(), (std::vector<int>{5}));
+  find->selectAll();
+  QTest::keyClicks(find, "Nowhere");
+  ui.Queue(Press(QMessageBox::Ok, "Not found."));
+  QTest::mouseDClick(find, Qt::LeftButton);
+  EXPECT_TRUE(selectedRows().empty());
+
+  // Options > Sort Listbox: by summary level, then name
+  Menu("SortListbox1");
+  const QStringList sorted = Entries();
+  ASSERT_EQ(sorted.size(), 7);
+  EXPECT_TRUE(sorted[1].startsWith("05002013...... Aleutians East Borough")) << sorted[1].toStdString();
+  EXPECT_TRUE(sorted[4].startsWith("05035013...... " + kDonaAnaName)) << sorted[4].toStdString();
+}
+
+TEST_F(UserPathTest, EveryExportWritesItsFile) {
+  OpenThroughWindow(CreateThroughWindow(Areas()));
+  ClickEntry(kAutauga);
+  ClickEntry(kDonaAna, Qt::ControlModifier);
+  Click("Button2");
+  // RTF of Grid 2, a name typed without extension
+  Click("RadioGroup1_1");
+  ui.Queue(Choose(dir.file("groups")));
+  ui.Queue(Press(QMessageBox::Ok, "done."));
+  Menu("SaveGrid2As1");
+  EXPECT_EQ(testsupport::ReadFileText(dir.file("groups.rtf")).rfind("{\\rtf1", 0), 0u);
+  // HTML is of Grid 3 only
+  ui.Queue(Press(QMessageBox::Ok, "Not available this version."));
+  Menu("SaveGridtoHTML1");
+  Click("RadioGroup1_2");
+  ui.Queue(Choose(dir.file("profile.htm")));
+  Menu("SaveGridtoHTML1");
+  EXPECT_EQ(StatusLine(), QString::fromStdString("Saved to file: " + dir.file("profile.htm")));
+  const std::string page = testsupport::ReadFileText(dir.file("profile.htm"));
+  EXPECT_NE(page.find("Do\xF1" "a Ana County"), std::string::npos);  // the page's own encoding
+  // the batch: one page per entry into the folder chosen, under the batch's progress window
+  const std::string out = dir.file("pages");
+  fs::create_directory(out);
+  ui.Queue(Choose(out));
+  ui.Queue(Press());
+  Menu("HTMLBatch1");
+  EXPECT_TRUE(ui.Shown().back().text.startsWith(QString::fromStdString("7 pages written to " + out + "/.")))
+      << ui.Shown().back().text.toStdString();
+  EXPECT_EQ(ui.Shown()[ui.Shown().size() - 2].kind, "QFileDialog");  // the folder dialog
+  for (const char* page : {"f04001.htm", "f05035013.htm", "f14001001020.htm", "f14001001020-2.htm"}) {
+    EXPECT_TRUE(fs::exists(out + "/" + page)) << page;
+  }
+  EXPECT_EQ(std::distance(fs::directory_iterator(out), fs::directory_iterator()), 7);
+  EXPECT_EQ(tract->ListBox1.SelCount(), 1);  // the batch leaves the last entry selected
+}
+
+TEST_F(UserPathTest, TheHelpMenu) {
+  Menu("Web1");
+  Menu("FactFinder21");
+  ASSERT_EQ(ui.OpenedUrls().size(), 2u);
+  const QUrl guide(QString::fromStdString(ui.OpenedUrls()[0]));
+  EXPECT_TRUE(guide.isLocalFile());
+  EXPECT_TRUE(fs::exists(guide.toLocalFile().toStdString())) << ui.OpenedUrls()[0];
+  EXPECT_EQ(ui.OpenedUrls()[1], "https://data.census.gov/");
 }
 
 TEST_F(UserPathTest, TheViewSwitchShowsTheGridOfTheCheckedView) {
