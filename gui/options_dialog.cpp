@@ -143,6 +143,9 @@ AboutBox::AboutBox(app::TAboutf& about, QWidget* owner) : QDialog(owner) {
   auto* text = new QPlainTextEdit(this);
   text->setObjectName("Memo1");
   text->setReadOnly(true);
+  // three short lines: no scroll bars
+  text->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  text->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   QStringList lines;
   for (const std::string& line : about.Lines) lines << FromAnsi(line);
   text->setPlainText(lines.join('\n'));

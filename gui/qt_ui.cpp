@@ -168,7 +168,9 @@ NormalCursor::NormalCursor() {
 }
 
 NormalCursor::~NormalCursor() {
-  for (auto it = removed_.rbegin(); it != removed_.rend(); ++it) QApplication::setOverrideCursor(*it);
+  for (auto it = removed_.rbegin(); it != removed_.rend(); ++it) {
+    QApplication::setOverrideCursor(*it);
+  }
 }
 
 BusyCursor::BusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
@@ -230,7 +232,9 @@ std::optional<std::string> QtUi::FileDialog(const FileDialogRequest& r, bool sav
   }
   if (!filters.isEmpty()) dialog.setNameFilters(filters);
   if (!r.defaultExt.empty()) dialog.setDefaultSuffix(FromAnsi(r.defaultExt));
-  if (RunModal(dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
+  if (RunModal(dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
+    return std::nullopt;
+  }
   std::string path = ToPath(dialog.selectedFiles().first());
   return save ? ApplyDefaultExtension(path, r.defaultExt) : path;
 }
@@ -248,7 +252,9 @@ std::optional<std::string> QtUi::FolderDialog(const std::string& title,
   QFileDialog dialog(DialogParent(), FromAnsi(title), FromPath(initialDir));
   dialog.setFileMode(QFileDialog::Directory);
   dialog.setOption(QFileDialog::ShowDirsOnly, true);
-  if (RunModal(dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
+  if (RunModal(dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
+    return std::nullopt;
+  }
   return ToPath(dialog.selectedFiles().first());
 }
 

@@ -101,12 +101,18 @@ TEST_F(CommandLineTest, WrongCommandLinesAndFailuresEndWithAMessage) {
       {"a view that is not there", {ds, "--view", "4"}, 2, "--view takes 1, 2 or 3"},
       {"areas without a dataset", {"--area", "05001001"}, 2, "--area needs a dataset"},
       {"a race that is not there", {ds, "--race", "Z"}, 2, "--race takes total or a letter"},
-      {"an area the dataset lacks", {ds, "--area", "99999", "--screenshot", png}, 1,
+      {"an area the dataset lacks",
+       {ds, "--area", "99999", "--screenshot", png},
+       1,
        "area 99999 is not in the dataset"},
-      {"a dataset that is not there", {QString::fromStdString(dir.file("none.dbf")), "--screenshot", png},
-       1, "no such file"},
-      {"the reserved template table", {QString::fromStdString(ShareFolder() + "pct12.dbf"), "--screenshot", png},
-       1, "File selected is reserved for AX use only."},
+      {"a dataset that is not there",
+       {QString::fromStdString(dir.file("none.dbf")), "--screenshot", png},
+       1,
+       "no such file"},
+      {"the reserved template table",
+       {QString::fromStdString(ShareFolder() + "pct12.dbf"), "--screenshot", png},
+       1,
+       "File selected is reserved for AX use only."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -1,8 +1,8 @@
 // The GUI tests' fixtures: the program as it starts (a private per-user folder, the build's shipped
 // files, the engine started by the window's own start-up), the real main window shown offscreen,
-// and a Qt UI port whose modal dialogs — the real Qt dialogs the program builds — are answered by
-// the test instead of a person, while the status line, event processing and progress windows stay
-// the real ones. Helpers click, double-click and type on the real widgets with QTest.
+// and a Qt UI port whose modal dialogs (the real Qt dialogs the program builds) are answered by the
+// test instead of a person, while the status line, event processing and progress windows stay the
+// real ones. Helpers click, double-click and type on the real widgets with QTest.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -12,8 +12,8 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDialog>
-#include <QFileInfo>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QListView>
@@ -41,12 +41,12 @@ namespace guitest {
 
 // What one modal dialog showed the user.
 struct ShownDialog {
-  QString kind;   // the dialog's class: "QMessageBox", "QInputDialog", "QFileDialog", ...
-  QString title;  // its caption
-  QString text;   // a message box's text, an input query's prompt, a file dialog's file name
-  QString folder;        // a file dialog's folder
-  QStringList filters;   // a file dialog's name filters
-  QString defaultSuffix; // a file dialog's default suffix
+  QString kind;         // the dialog's class: "QMessageBox", "QInputDialog", "QFileDialog", ...
+  QString title;        // its caption
+  QString text;         // a message box's text, an input query's proposed text, a file's name
+  QString folder;       // a file dialog's folder
+  QStringList filters;  // a file dialog's name filters
+  QString defaultSuffix;    // a file dialog's default suffix
   bool busyCursor = false;  // a busy cursor was showing while the dialog waited
 };
 

@@ -75,7 +75,8 @@ TEST_F(OptionsDialogTest, TheDialogsFrameMenuAndFields) {
       EXPECT_EQ(edit->text(), f.text) << f.name;
       EXPECT_TRUE(edit->isVisible()) << f.name;
       bool labelled = false;
-      for (QLabel* l : d.findChildren<QLabel*>()) labelled = labelled || (l->buddy() == edit && l->text() == f.label);
+      for (QLabel* l : d.findChildren<QLabel*>())
+        labelled = labelled || (l->buddy() == edit && l->text() == f.label);
       EXPECT_TRUE(labelled) << f.name;
     }
     // the fields the dialog carries without showing them
@@ -124,9 +125,9 @@ TEST_F(OptionsDialogTest, ResetDefaultsAndSaveWriteTheSettingsAndNameTheDatabase
   });
   EXPECT_EQ(Find<QLabel>("StatusText")->text(), "Census 2010 - Demographic Profiles");
   const std::string ini = testsupport::ReadFileText(Folder() + "agemill.ini");
-  for (const char* line : {"optfile1=c:\\ax\\", "optfile3=c:\\ax\\geolist.txt", "opt4=sumlev='040'",
-                           "age1=2", "age2=0", "database1=2", "griddisplay1=1",
-                           "databasename=cn_2010_us_dpsf.dbf"}) {
+  for (const char* line :
+       {"optfile1=c:\\ax\\", "optfile3=c:\\ax\\geolist.txt", "opt4=sumlev='040'", "age1=2",
+        "age2=0", "database1=2", "griddisplay1=1", "databasename=cn_2010_us_dpsf.dbf"}) {
     EXPECT_NE(ini.find(line), std::string::npos) << line << " in\n" << ini;
   }
   EXPECT_EQ(tract->settings.age1(), 2);

@@ -31,11 +31,16 @@ using guitest::Use;
 // In list (index) order: Alabama, Autauga, Baldwin, Aleutians East, Dona Ana, the two tracts.
 std::vector<FfArea> Areas() {
   std::vector<FfArea> areas = apptest::SampleAreas();
-  areas.push_back(apptest::MakeArea("050", "35013", "Do\xF1" "a Ana County, New Mexico", 7));
+  areas.push_back(apptest::MakeArea("050", "35013",
+                                    "Do\xF1"
+                                    "a Ana County, New Mexico",
+                                    7));
   return areas;
 }
 constexpr int kAutauga = 1, kDonaAna = 4;  // list rows
-const QString kDonaAnaName = QString::fromUtf8("Do\xC3\xB1" "a Ana County, New Mexico");
+const QString kDonaAnaName = QString::fromUtf8(
+    "Do\xC3\xB1"
+    "a Ana County, New Mexico");
 
 // The digits of a count or a percentage as shown ("      12,804" -> "12804").
 QString Digits(const QString& shown) {
@@ -61,7 +66,8 @@ class UserPathTest : public guitest::WindowFixture {
       QAbstractItemModel* m = Grid(g)->model();
       state.push_back(QString("grid %1: %2 x %3").arg(g).arg(m->columnCount()).arg(m->rowCount()));
       for (int r = 0; r < m->rowCount(); ++r)
-        for (int c = 0; c < m->columnCount(); ++c) state.push_back(m->index(r, c).data().toString());
+        for (int c = 0; c < m->columnCount(); ++c)
+          state.push_back(m->index(r, c).data().toString());
     }
     for (const QString& e : Entries()) state.push_back(e);
     for (const QModelIndex& i : List()->selectionModel()->selectedIndexes())
@@ -166,7 +172,8 @@ TEST_F(UserPathTest, TheListTools) {
   OpenThroughWindow(CreateThroughWindow(Areas()));
   auto selectedRows = [&] {
     std::vector<int> rows;
-    for (const QModelIndex& i : List()->selectionModel()->selectedIndexes()) rows.push_back(i.row());
+    for (const QModelIndex& i : List()->selectionModel()->selectedIndexes())
+      rows.push_back(i.row());
     std::sort(rows.begin(), rows.end());
     return rows;
   };
@@ -191,7 +198,8 @@ TEST_F(UserPathTest, TheListTools) {
   Menu("SortListbox1");
   const QStringList sorted = Entries();
   ASSERT_EQ(sorted.size(), 7);
-  EXPECT_TRUE(sorted[1].startsWith("05002013...... Aleutians East Borough")) << sorted[1].toStdString();
+  EXPECT_TRUE(sorted[1].startsWith("05002013...... Aleutians East Borough"))
+      << sorted[1].toStdString();
   EXPECT_TRUE(sorted[4].startsWith("05035013...... " + kDonaAnaName)) << sorted[4].toStdString();
 }
 
@@ -214,17 +222,21 @@ TEST_F(UserPathTest, EveryExportWritesItsFile) {
   Menu("SaveGridtoHTML1");
   EXPECT_EQ(StatusLine(), QString::fromStdString("Saved to file: " + dir.file("profile.htm")));
   const std::string page = testsupport::ReadFileText(dir.file("profile.htm"));
-  EXPECT_NE(page.find("Do\xF1" "a Ana County"), std::string::npos);  // the page's own encoding
+  EXPECT_NE(page.find("Do\xF1"
+                      "a Ana County"),
+            std::string::npos);  // the page's own encoding
   // the batch: one page per entry into the folder chosen, under the batch's progress window
   const std::string out = dir.file("pages");
   fs::create_directory(out);
   ui.Queue(Choose(out));
   ui.Queue(Press());
   Menu("HTMLBatch1");
-  EXPECT_TRUE(ui.Shown().back().text.startsWith(QString::fromStdString("7 pages written to " + out + "/.")))
+  EXPECT_TRUE(
+      ui.Shown().back().text.startsWith(QString::fromStdString("7 pages written to " + out + "/.")))
       << ui.Shown().back().text.toStdString();
   EXPECT_EQ(ui.Shown()[ui.Shown().size() - 2].kind, "QFileDialog");  // the folder dialog
-  for (const char* page : {"f04001.htm", "f05035013.htm", "f14001001020.htm", "f14001001020-2.htm"}) {
+  for (const char* page :
+       {"f04001.htm", "f05035013.htm", "f14001001020.htm", "f14001001020-2.htm"}) {
     EXPECT_TRUE(fs::exists(out + "/" + page)) << page;
   }
   EXPECT_EQ(std::distance(fs::directory_iterator(out), fs::directory_iterator()), 7);
@@ -284,9 +296,9 @@ TEST_F(UserPathTest, TheRaceListChoosesTheIterationOfGridsOneAndTwo) {
   Click("Button2");
   EXPECT_TRUE(Cell(1, 0, 1).endsWith("- Census 2010 - Hispanic")) << Cell(1, 0, 1).toStdString();
   EXPECT_EQ(Digits(Cell(1, 1, 3)), Number(areas[0].Field(8, 4)));
-  EXPECT_EQ(Digits(Cell(2, 1, 4)), Number(V(areas[0], 8, 6) + V(areas[0], 8, 7) +
-                                          V(areas[0], 8, 8) + V(areas[0], 8, 9) +
-                                          V(areas[0], 8, 10)));
+  EXPECT_EQ(Digits(Cell(2, 1, 4)),
+            Number(V(areas[0], 8, 6) + V(areas[0], 8, 7) + V(areas[0], 8, 8) + V(areas[0], 8, 9) +
+                   V(areas[0], 8, 10)));
   EXPECT_EQ(StatusLine(), "Last area displayed ... [05001001......H]");
 }
 
@@ -312,7 +324,7 @@ TEST_F(UserPathTest, OptionsChangeTheAgesOfTheNextGrid3) {
   EXPECT_EQ(tract->settings.age1(), 18);
   EXPECT_EQ(tract->settings.age2(), 64);
   EXPECT_FALSE(fs::exists(Folder() + "agemill.ini"));  // Exit writes nothing
-  EXPECT_EQ(Cell(3, 0, 4), "  Age 0-0 years");  // the grid changes with the next computation
+  EXPECT_EQ(Cell(3, 0, 4), "  Age 0-0 years");         // the grid changes with the next computation
 
   Click("Button2");
   const FfArea& a = areas[0];
@@ -349,10 +361,26 @@ TEST_F(UserPathTest, ACancelledDialogChangesNothing) {
          Click("Button2");
          Click("savetofile1");
        }},
-      {"SaveGrid as CSV", 2, [&] { ui.Queue(Choose(std::nullopt)); Menu("SaveAsGrid1"); }},
-      {"SaveGrid as RTF", 1, [&] { ui.Queue(Choose(std::nullopt)); Menu("SaveGrid2As1"); }},
-      {"SaveGrid as HTML", 3, [&] { ui.Queue(Choose(std::nullopt)); Menu("SaveGridtoHTML1"); }},
-      {"HTML Batch", 3, [&] { ui.Queue(Choose(std::nullopt)); Menu("HTMLBatch1"); }},
+      {"SaveGrid as CSV", 2,
+       [&] {
+         ui.Queue(Choose(std::nullopt));
+         Menu("SaveAsGrid1");
+       }},
+      {"SaveGrid as RTF", 1,
+       [&] {
+         ui.Queue(Choose(std::nullopt));
+         Menu("SaveGrid2As1");
+       }},
+      {"SaveGrid as HTML", 3,
+       [&] {
+         ui.Queue(Choose(std::nullopt));
+         Menu("SaveGridtoHTML1");
+       }},
+      {"HTML Batch", 3,
+       [&] {
+         ui.Queue(Choose(std::nullopt));
+         Menu("HTMLBatch1");
+       }},
       {"Options closed with Exit after edits", 1,
        [&] {
          ui.Queue(Use([](QDialog& d) {
@@ -382,11 +410,16 @@ TEST_F(UserPathTest, ACancelledDialogChangesNothing) {
       {"Create, its save dialog cancelled", 1,
        [&] {
          ui.Queue(Type(QString::fromStdString(templ)));
-         ui.Queue(Press(QMessageBox::Ok, QString::fromStdString("Folder/name template is: " + templ)));
+         ui.Queue(
+             Press(QMessageBox::Ok, QString::fromStdString("Folder/name template is: " + templ)));
          ui.Queue(Choose(std::nullopt));
          Menu("Load1");
        }},
-      {"Open", 2, [&] { ui.Queue(Choose(std::nullopt)); Menu("Open1"); }},
+      {"Open", 2,
+       [&] {
+         ui.Queue(Choose(std::nullopt));
+         Menu("Open1");
+       }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -427,7 +460,7 @@ class PaintWatch : public QObject {
     statuses_.push_back(Status());
     measuring_ = false;
   }
-  int paints = 0;               // main window paint passes while measuring
+  int paints = 0;                // main window paint passes while measuring
   bool busyAtEveryPaint = true;  // the busy cursor showed at each of them
   std::set<QString> otherWindows;
   // The longest time the main window went unpainted while measuring.
@@ -499,7 +532,8 @@ TEST_F(UserPathTest, TheWindowKeepsPaintingAndShowsProgressDuringACreation) {
   EXPECT_GT(watch.paints, 5);
   EXPECT_TRUE(watch.busyAtEveryPaint);
   EXPECT_TRUE(watch.otherWindows.count("Appending...")) << "the import's progress window";
-  EXPECT_TRUE(watch.otherWindows.count(QString::fromStdString("Indexing " + dir.file("ax.mdx") + "...")))
+  EXPECT_TRUE(
+      watch.otherWindows.count(QString::fromStdString("Indexing " + dir.file("ax.mdx") + "...")))
       << "the index build's progress window";
   // The figure, for the record (timings are not asserted).
   RecordProperty("longest_unpainted_ms", static_cast<int>(watch.LongestGap()));
