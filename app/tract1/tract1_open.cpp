@@ -127,6 +127,7 @@ void Ttract1f::SortListbox1Click() {
   dbfa.SetActive(true);
   dbfa.SetExclusive(true);
   dbfa.Zap();
+  int64_t done = 0;
   for (const std::string& entry : ListBox1.Items) {
     auto part = [&entry](size_t from, size_t count) {
       return from < entry.size() ? entry.substr(from, count) : std::string();
@@ -136,6 +137,7 @@ void Ttract1f::SortListbox1Click() {
     dbfa.SetFieldStr("code", part(3, 11));
     dbfa.SetFieldStr("name", part(15, kSortNameWidth));
     dbfa.ReplaceRec();
+    if ((++done & 0xFFF) == 0) ui_.ProcessMessages();
   }
   dbfa.IndexOnOne(kSortKeyExpr, programFolder + "$$listbox.mdx");
   dbfa.SetIndexTo(programFolder + "$$listbox.mdx");
@@ -145,6 +147,7 @@ void Ttract1f::SortListbox1Click() {
     ListBox1.Add(dbfa.GetFieldStr("sumlev") + dbfa.GetFieldStr("code") + " " +
                  dbfa.GetFieldStr("name"));
     dbfa.Skip(1);
+    if ((++done & 0xFFF) == 0) ui_.ProcessMessages();
   }
   dbfa.Close();
 }
