@@ -1,9 +1,9 @@
 #include "gui/main_window.h"
 
 #include <QApplication>
-#include <QCloseEvent>
 #include <QButtonGroup>
 #include <QCheckBox>
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QEvent>
 #include <QGroupBox>
