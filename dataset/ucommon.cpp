@@ -145,7 +145,19 @@ bool TXqDataSet::OpenTableInArea(const std::string& fileName) {
     FFieldProps = std::make_unique<TDbfFieldProps>(live);
   };
   if (IsLive()) {
-    const bool opened = OpenTable(fileName);
+    bool opened = false;
+    try {
+      opened = OpenTable(fileName);
+    } catch (...) {
+      // A failure after the table was opened (its index could not be opened or built) must not
+      // leave the table open in an area the set does not own: a later open would find its
+      // alias taken.
+      try {
+        if (morvane::CurrentWorkArea() != nullptr) morvane::CloseArea();
+      } catch (...) {
+      }
+      throw;
+    }
     if (opened) {
       morvane::SetIgnoreDel(FHideDeletedRecs);
       // The set reads and writes the typed record field by field (dataset/ucommon.h).

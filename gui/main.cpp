@@ -69,21 +69,25 @@ int main(int argc, char** argv) {
   QApplication application(argc, argv);
   QApplication::setApplicationName(app::kApplicationTitle);
   gui::ApplyApplicationFont();
+  gui::QuietOffscreenNotes();
 
   gui::QtUi ui;
-  app::ProgramStartup(ui);
+  ui.SetUnattended(!screenshot.empty());
+  gui::StartProgram(ui);
   int rc = 0;
   {
     app::Ttract1f tract(ui);
     gui::MainWindow window(tract, ui);
     window.show();  // runs the window's set-up
     std::string error;
-    const bool prepared = tract.SetUpDone() && agemill_cli::PrepareWindow(tract, *options, error);
+    bool prepared = false;
+    if (tract.SetUpDone()) {
+      window.RunHandler([&] { prepared = agemill_cli::PrepareWindow(tract, *options, error); });
+    }
     if (!error.empty()) {
       std::fprintf(stderr, "agemill: %s\n", error.c_str());
       if (screenshot.empty()) ui.ShowMessage(error);
     }
-    window.SyncFromModel();
     if (!screenshot.empty()) {
       if (!prepared) rc = 1;
       QApplication::processEvents();

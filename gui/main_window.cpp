@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QEvent>
 #include <QGroupBox>
@@ -14,12 +15,15 @@
 #include <QRadioButton>
 #include <QScreen>
 #include <QSplitter>
+#include <QStackedLayout>
 #include <QStatusBar>
 #include <QStyle>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "app/tract1/program.h"
+#include "engine/util/errors.h"
 #include "gui/grid_view.h"
 #include "gui/list_model.h"
 #include "gui/options_dialog.h"
@@ -63,6 +67,11 @@ QButtonGroup* AddRadios(QGroupBox* box, const app::TRadioGroup& model, std::vect
 
 }  // namespace
 
+void StartProgram(QtUi& ui) {
+  app::ProgramStartup(ui);
+  morvane::SetRaiseErrors(true);
+}
+
 void ApplyApplicationFont() {
   QFont font("Liberation Sans");
   font.setStyleHint(QFont::SansSerif);
@@ -100,11 +109,16 @@ MainWindow::MainWindow(app::Ttract1f& tract, QtUi& ui) : tract_(tract), ui_(ui) 
   ui_.SetOwner(this);
   ui_.SetStatusSink([this](const QString& text) {
     status_->setText(text);
-    status_->repaint();
+    // Shown at once, though at most every 50 ms: a handler may change it for each of thousands
+    // of areas, and the last text is painted with the next repaint anyway.
+    if (!statusPainted_.isValid() || statusPainted_.elapsed() >= 50) {
+      status_->repaint();
+      statusPainted_.restart();
+    }
   });
   tract_.OnCloseRequest = [this] { close(); };
-  tract_.OnShowOptions = [this] { ShowOptionsDialog(tract_, this); };
-  tract_.OnShowAbout = [this] { ShowAboutBox(this); };
+  tract_.OnShowOptions = [this] { ShowOptionsDialog(tract_, ui_, this); };
+  tract_.OnShowAbout = [this] { ShowAboutBox(ui_, this); };
   SyncFromModel();
 }
 
@@ -223,14 +237,15 @@ QWidget* MainWindow::BuildLeftPanel() {
 }
 
 QWidget* MainWindow::BuildRightPanel() {
+  // The grids lie on each other, each filling the panel; only the current one is shown.
   auto* panel = new QWidget;
   panel->setObjectName("RightPanel");
-  auto* layout = new QVBoxLayout(panel);
-  layout->setContentsMargins(0, 0, 0, 0);
+  gridStack_ = new QStackedLayout(panel);
+  gridStack_->setContentsMargins(0, 0, 0, 0);
   for (int g = 1; g <= 3; ++g) {
     auto* view = new ReportGridView(tract_.Grid(g), panel);
     view->setObjectName("grid" + QString::number(g));
-    layout->addWidget(view);
+    gridStack_->addWidget(view);
     grids_.push_back(view);
   }
   return panel;
@@ -268,17 +283,32 @@ void MainWindow::ReadWidgets() {
 }
 
 void MainWindow::Dispatch(const app::TNotifyEvent& handler) {
-  if (syncing_) return;
-  ReadWidgets();
-  tract_.Run(handler);
-  SyncFromModel();
+  if (syncing_ || busy_ || !handler) return;
+  busy_ = true;
+  {
+    BusyCursor busy;
+    ReadWidgets();
+    tract_.Run(handler);
+    SyncFromModel();
+  }
+  busy_ = false;
+  if (closePending_) {
+    closePending_ = false;
+    close();
+  }
 }
 
 void MainWindow::DispatchMenu(const std::string& name) {
-  if (syncing_) return;
-  ReadWidgets();
-  tract_.Click(name);
-  SyncFromModel();
+  Dispatch([this, name] { tract_.Click(name); });
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+  if (busy_) {
+    closePending_ = true;
+    event->ignore();
+    return;
+  }
+  QMainWindow::closeEvent(event);
 }
 
 void MainWindow::SyncFromModel() {
@@ -341,11 +371,10 @@ void MainWindow::SyncFromModel() {
   list_->setVisible(lb.Visible);
 
   for (int g = 1; g <= 3; ++g) {
-    ReportGridView* view = GridView(g);
-    view->Refresh();
-    view->setVisible(tract_.GridVisible(g));
+    GridView(g)->Refresh();
+    if (tract_.GridVisible(g)) gridStack_->setCurrentWidget(GridView(g));
   }
-  status_->setText(FromAnsi(tract_.StatusText()));
+  status_->setText(FromShown(tract_.StatusText()));
 
   const std::string& focus = tract_.FocusedControl();
   if (!focus.empty()) {

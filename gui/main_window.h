@@ -2,9 +2,11 @@
 // and the toolbar showing the same menu, the left panel's controls and list, the splitter, the
 // right panel with the three report grids (one visible), and the status line. The widgets hold
 // no state of their own: before an event their values go into the models, the handler runs, and
-// the widgets are then refreshed from the models.
+// the widgets are then refreshed from the models. One handler runs at a time, under the busy
+// cursor; the window keeps painting while it works, and closing the window waits for it.
 #pragma once
 
+#include <QElapsedTimer>
 #include <QMainWindow>
 #include <map>
 #include <string>
@@ -23,6 +25,7 @@ class QLineEdit;
 class QListView;
 class QPushButton;
 class QSplitter;
+class QStackedLayout;
 class QToolBar;
 
 namespace gui {
@@ -41,9 +44,16 @@ class MainWindow : public QMainWindow {
   // The list's view (tests drive it).
   QListView* ListView() const { return list_; }
   ReportGridView* GridView(int number) const { return grids_.at(static_cast<size_t>(number - 1)); }
+  // True while a handler runs.
+  bool Busy() const { return busy_; }
+  // Runs `handler` as the window runs the handlers of its events: widgets to models, the handler
+  // under the busy cursor, models to widgets; nothing while another handler runs.
+  void RunHandler(const app::TNotifyEvent& handler) { Dispatch(handler); }
 
  protected:
   void showEvent(QShowEvent* event) override;
+  // While a handler runs the window stays open; it closes when the handler has ended.
+  void closeEvent(QCloseEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
@@ -52,13 +62,16 @@ class MainWindow : public QMainWindow {
   QWidget* BuildRightPanel();
   // Copies what the user may have changed in the widgets into the models.
   void ReadWidgets();
-  // An event: widgets to models, the handler, models to widgets.
+  // An event: widgets to models, the handler (under the busy cursor), models to widgets. An event
+  // that arrives while another handler runs is dropped.
   void Dispatch(const app::TNotifyEvent& handler);
   void DispatchMenu(const std::string& name);
 
   app::Ttract1f& tract_;
   QtUi& ui_;
   bool syncing_ = false;
+  bool busy_ = false;          // a handler runs
+  bool closePending_ = false;  // the window was asked to close while a handler ran
   std::map<std::string, QAction*> actions_;
   QToolBar* toolBar_ = nullptr;
   QSplitter* splitter_ = nullptr;
@@ -76,11 +89,19 @@ class MainWindow : public QMainWindow {
   EntryListModel* listModel_ = nullptr;
   std::vector<std::string> listShown_;  // the entries the list view shows
   std::vector<bool> selectionShown_;    // the selection it shows
+  QStackedLayout* gridStack_ = nullptr;  // the three grids, one shown
   std::vector<ReportGridView*> grids_;
   QLabel* status_ = nullptr;
+  QElapsedTimer statusPainted_;  // since the status line was last painted at once
 };
 
 // The window's font: Liberation Sans (else the system's sans serif), 11 pixels.
 void ApplyApplicationFont();
+
+// The program's start as the window runs it: app::ProgramStartup with `ui`, with the engine's
+// failures raised as exceptions, so that a failed handler ends in an error box (Ttract1f::Run) and
+// the user's window, list and grids stay, rather than the program ending. app::ProgramShutdown
+// ends it.
+void StartProgram(QtUi& ui);
 
 }  // namespace gui

@@ -3,7 +3,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
-#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
@@ -11,15 +10,14 @@
 #include <QStyle>
 #include <QVBoxLayout>
 
-#include "app/tract1/program.h"
+#include "gui/qt_ui.h"
 #include "gui/text.h"
 
 namespace gui {
 namespace {
 
-// Centres `dialog` (of client size w x h) on the screen, with a fixed border.
-void FixAndCentre(QDialog* dialog, int w, int h) {
-  dialog->setFixedSize(w, h);
+// Centres `dialog` on the screen.
+void Centre(QDialog* dialog) {
   if (QScreen* screen = dialog->screen()) {
     dialog->setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, dialog->size(),
                                             screen->availableGeometry()));
@@ -50,14 +48,18 @@ QSpinBox* AddAge(QWidget* parent, const char* name, const char* caption, int y) 
 
 }  // namespace
 
-OptionsDialog::OptionsDialog(app::Toptionsf& options, QWidget* owner)
-    : QDialog(owner), options_(options) {
+OptionsDialog::OptionsDialog(app::Toptionsf& options, platform::ui::Ui& ui, QWidget* owner)
+    : QDialog(owner), options_(options), ui_(ui) {
   setObjectName("optionsf");
   setWindowTitle(app::Toptionsf::kCaption);
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
   auto* menu = new QMenuBar(this);
   menu->setObjectName("OptionsMenu");
   for (const app::TMenuItem& top : options_.MainMenu1) {
     QMenu* m = menu->addMenu(FromAnsi(top.Caption));
+    m->setObjectName(QString::fromStdString(top.Name));
     for (const app::TMenuItem& item : top.Items) {
       QAction* action = m->addAction(FromAnsi(item.Caption));
       action->setObjectName(QString::fromStdString(item.Name));
@@ -65,9 +67,13 @@ OptionsDialog::OptionsDialog(app::Toptionsf& options, QWidget* owner)
       connect(action, &QAction::triggered, this, [this, handler] { Dispatch(handler); });
     }
   }
-  const int top = menu->sizeHint().height();
+  layout->setMenuBar(menu);
+  // The client area below the menu bar.
   auto* body = new QWidget(this);
-  body->setGeometry(0, top, app::Toptionsf::kClientWidth, app::Toptionsf::kClientHeight);
+  body->setObjectName("ClientArea");
+  body->setFixedSize(app::Toptionsf::kClientWidth, app::Toptionsf::kClientHeight);
+  layout->addWidget(body);
+  layout->setSizeConstraint(QLayout::SetFixedSize);
   datasets_ = AddEdit(body, options_.Edit1, 16);
   output_ = AddEdit(body, options_.Edit2, 48);
   geoList_ = AddEdit(body, options_.edit3, 80, 380);
@@ -86,7 +92,8 @@ OptionsDialog::OptionsDialog(app::Toptionsf& options, QWidget* owner)
     if (!syncing_) options_.hiageChange(v);
   });
   options_.OnCloseRequest = [this] { reject(); };
-  FixAndCentre(this, app::Toptionsf::kClientWidth, app::Toptionsf::kClientHeight + top);
+  layout->activate();
+  Centre(this);
   SyncFromModel();
 }
 
@@ -97,8 +104,8 @@ void OptionsDialog::showEvent(QShowEvent* event) {
 }
 
 void OptionsDialog::ReadWidgets() {
-  options_.Edit1.Text = ToAnsi(datasets_->text());
-  options_.Edit2.Text = ToAnsi(output_->text());
+  options_.Edit1.Text = ToPath(datasets_->text());
+  options_.Edit2.Text = ToPath(output_->text());
   options_.edit3.Text = ToPath(geoList_->text());
   options_.AdvLUEdit1.Text = ToAnsi(findDefault_->text());
   options_.loage = lowAge_->value();
@@ -111,15 +118,16 @@ void OptionsDialog::Dispatch(const std::function<void()>& handler) {
   try {
     handler();
   } catch (const std::exception& e) {
-    QMessageBox::critical(this, app::kApplicationTitle, FromAnsi(e.what()));
+    ui_.MessageBox({e.what(), ui_.ApplicationTitle(), platform::ui::MessageIcon::Error,
+                    platform::ui::MessageButtons::Ok});
   }
   SyncFromModel();
 }
 
 void OptionsDialog::SyncFromModel() {
   syncing_ = true;
-  datasets_->setText(FromAnsi(options_.Edit1.Text));
-  output_->setText(FromAnsi(options_.Edit2.Text));
+  datasets_->setText(FromPath(options_.Edit1.Text));
+  output_->setText(FromPath(options_.Edit2.Text));
   geoList_->setText(FromPath(options_.edit3.Text));
   findDefault_->setText(FromAnsi(options_.AdvLUEdit1.Text));
   lowAge_->setValue(options_.loage);
@@ -135,6 +143,9 @@ AboutBox::AboutBox(app::TAboutf& about, QWidget* owner) : QDialog(owner) {
   auto* text = new QPlainTextEdit(this);
   text->setObjectName("Memo1");
   text->setReadOnly(true);
+  // three short lines: no scroll bars
+  text->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  text->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   QStringList lines;
   for (const std::string& line : about.Lines) lines << FromAnsi(line);
   text->setPlainText(lines.join('\n'));
@@ -151,19 +162,20 @@ AboutBox::AboutBox(app::TAboutf& about, QWidget* owner) : QDialog(owner) {
     accept();
   });
   layout->addWidget(bottom);
-  FixAndCentre(this, app::TAboutf::kClientWidth, app::TAboutf::kClientHeight);
+  setFixedSize(app::TAboutf::kClientWidth, app::TAboutf::kClientHeight);
+  Centre(this);
 }
 
-void ShowOptionsDialog(app::Ttract1f& main, QWidget* owner) {
+void ShowOptionsDialog(app::Ttract1f& main, QtUi& ui, QWidget* owner) {
   app::Toptionsf options(main);
-  OptionsDialog dialog(options, owner);
-  dialog.exec();
+  OptionsDialog dialog(options, ui, owner);
+  ui.RunModal(dialog);
 }
 
-void ShowAboutBox(QWidget* owner) {
+void ShowAboutBox(QtUi& ui, QWidget* owner) {
   app::TAboutf about;
   AboutBox box(about, owner);
-  box.exec();
+  ui.RunModal(box);
 }
 
 }  // namespace gui

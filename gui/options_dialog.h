@@ -1,12 +1,16 @@
 // The Options dialog and the About box on screen: modal Qt dialogs bound to the logic of
-// app::Toptionsf and app::TAboutf (fields, handlers, sizes). The widgets hold no state of their
-// own: before a handler runs their values go into the model, afterwards the widgets show the model.
+// app::Toptionsf and app::TAboutf (fields, handlers, sizes: the sizes are of the client area, below
+// the Options dialog's own menu bar). The widgets hold no state of their own: before a handler runs
+// their values go into the model, afterwards the widgets show the model. The folder and file
+// fields hold paths (bytes as the file system stores them).
 #pragma once
 
 #include <QDialog>
 
 #include "app/about/about.h"
 #include "app/options/options.h"
+#include "gui/qt_ui.h"
+#include "platform/ui/ui.h"
 
 class QLineEdit;
 class QSpinBox;
@@ -15,8 +19,8 @@ namespace gui {
 
 class OptionsDialog : public QDialog {
  public:
-  // `options` must outlive the dialog.
-  OptionsDialog(app::Toptionsf& options, QWidget* owner);
+  // `options` and `ui` (which shows the errors of the handlers) must outlive the dialog.
+  OptionsDialog(app::Toptionsf& options, platform::ui::Ui& ui, QWidget* owner);
   // Shows the model's values.
   void SyncFromModel();
 
@@ -29,6 +33,7 @@ class OptionsDialog : public QDialog {
   void ReadWidgets();
 
   app::Toptionsf& options_;
+  platform::ui::Ui& ui_;
   QLineEdit* datasets_ = nullptr;
   QLineEdit* output_ = nullptr;
   QLineEdit* geoList_ = nullptr;
@@ -43,9 +48,10 @@ class AboutBox : public QDialog {
   AboutBox(app::TAboutf& about, QWidget* owner);
 };
 
-// Opens the Options dialog of `main` modally (a fresh dialog each time).
-void ShowOptionsDialog(app::Ttract1f& main, QWidget* owner);
-// Opens the About box modally.
-void ShowAboutBox(QWidget* owner);
+// Opens the Options dialog of `main` modally through `ui` (a fresh dialog each time); `ui` also
+// shows its errors.
+void ShowOptionsDialog(app::Ttract1f& main, QtUi& ui, QWidget* owner);
+// Opens the About box modally through `ui`.
+void ShowAboutBox(QtUi& ui, QWidget* owner);
 
 }  // namespace gui

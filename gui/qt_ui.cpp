@@ -10,6 +10,8 @@
 #include <QScreen>
 #include <QStyle>
 #include <QUrl>
+#include <algorithm>
+#include <cstdio>
 
 #include "gui/text.h"
 #include "platform/ui/file_dialogs.h"
@@ -79,7 +81,9 @@ class QtProgressSurface : public ProgressSurface {
   }
   ~QtProgressSurface() override { delete window_; }
 
-  void SetCaption(const std::string& caption) override { window_->setWindowTitle(FromAnsi(caption)); }
+  void SetCaption(const std::string& caption) override {
+    window_->setWindowTitle(FromShown(caption));
+  }
   void SetBorder(BorderStyle border) override {
     bool wasVisible = window_->isVisible();
     window_->setWindowFlags(Flags(border));  // hides the window
@@ -93,15 +97,15 @@ class QtProgressSurface : public ProgressSurface {
   }
   void SetVisible(bool visible) override { window_->setVisible(visible); }
   void SetText(const std::string& text) override {
-    text_->setText(FromAnsi(text));
+    text_->setText(FromShown(text));
     text_->repaint();
   }
   Size MeasureText(const std::string& text) const override {
-    QSize s = text_->fontMetrics().size(0, FromAnsi(text));
+    QSize s = text_->fontMetrics().size(0, FromShown(text));
     return {s.width(), s.height()};
   }
   int MeasureCaption(const std::string& text) const override {
-    return QFontMetrics(QFont("System")).horizontalAdvance(FromAnsi(text));
+    return QFontMetrics(QFont("System")).horizontalAdvance(FromShown(text));
   }
   int CaptionHeight() const override {
     return window_->style()->pixelMetric(QStyle::PM_TitleBarHeight);
@@ -121,6 +125,25 @@ class QtProgressSurface : public ProgressSurface {
 
 }  // namespace
 
+namespace {
+QtMessageHandler previousHandler = nullptr;
+
+void FilterMessage(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+  if (type == QtWarningMsg && message.startsWith("This plugin does not support")) return;
+  if (previousHandler != nullptr) {
+    previousHandler(type, context, message);
+  } else {
+    std::fprintf(stderr, "%s\n", qPrintable(qFormatLogMessage(type, context, message)));
+  }
+}
+}  // namespace
+
+void QuietOffscreenNotes() {
+  if (QGuiApplication::platformName() != "offscreen") return;
+  QtMessageHandler previous = qInstallMessageHandler(&FilterMessage);
+  if (previous != &FilterMessage) previousHandler = previous;
+}
+
 QStringList QtNameFilters(const std::string& filter) {
   QStringList out;
   for (const FilterEntry& e : ParseFilter(filter)) {
@@ -137,24 +160,64 @@ QStringList QtNameFilters(const std::string& filter) {
   return out;
 }
 
+NormalCursor::NormalCursor() {
+  while (const QCursor* busy = QApplication::overrideCursor()) {
+    removed_.push_back(*busy);
+    QApplication::restoreOverrideCursor();
+  }
+}
+
+NormalCursor::~NormalCursor() {
+  for (auto it = removed_.rbegin(); it != removed_.rend(); ++it) {
+    QApplication::setOverrideCursor(*it);
+  }
+}
+
+BusyCursor::BusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+
+BusyCursor::~BusyCursor() { QApplication::restoreOverrideCursor(); }
+
+QWidget* QtUi::DialogParent() const {
+  if (QWidget* modal = QApplication::activeModalWidget()) return modal;
+  return owner_;
+}
+
+int QtUi::RunModal(QDialog& dialog) {
+  if (unattended_) {
+    QString text = dialog.windowTitle();
+    if (auto* box = qobject_cast<QMessageBox*>(&dialog)) text += ": " + box->text();
+    if (auto* query = qobject_cast<QInputDialog*>(&dialog)) text += ": " + query->labelText();
+    std::fprintf(stderr, "agemill: %s\n", text.toLocal8Bit().constData());
+    return QDialog::Rejected;
+  }
+  NormalCursor normal;
+  return ExecDialog(dialog);
+}
+
+int QtUi::ExecDialog(QDialog& dialog) { return dialog.exec(); }
+
 MessageResult QtUi::MessageBox(const MessageBoxRequest& request) {
-  QMessageBox box(IconOf(request.icon), FromAnsi(request.caption), FromAnsi(request.text),
-                  ButtonsOf(request.buttons), owner_);
-  int pressed = box.exec();
+  QMessageBox box(IconOf(request.icon), FromAnsi(request.caption), FromShown(request.text),
+                  ButtonsOf(request.buttons), DialogParent());
+  const int pressed = RunModal(box);
   return ResultOf(pressed).value_or(DismissResult(request.buttons));
 }
 
 bool QtUi::InputQuery(const std::string& caption, const std::string& prompt, std::string& value) {
-  bool ok = false;
-  QString text = QInputDialog::getText(owner_, FromAnsi(caption), FromAnsi(prompt),
-                                       QLineEdit::Normal, FromAnsi(value), &ok);
-  if (!ok) return false;
-  value = ToAnsi(text);
+  QInputDialog dialog(DialogParent());
+  dialog.setWindowTitle(FromAnsi(caption));
+  dialog.setLabelText(FromAnsi(prompt));
+  dialog.setInputMode(QInputDialog::TextInput);
+  dialog.setTextValue(FromPath(value));
+  // wide enough for a folder path and a file-name stem
+  dialog.resize(std::max(dialog.sizeHint().width(), 480), dialog.sizeHint().height());
+  if (RunModal(dialog) != QDialog::Accepted) return false;
+  value = ToPath(dialog.textValue());
   return true;
 }
 
 std::optional<std::string> QtUi::FileDialog(const FileDialogRequest& r, bool save) {
-  QFileDialog dialog(owner_, FromAnsi(r.title), FromPath(r.initialDir));
+  QFileDialog dialog(DialogParent(), FromAnsi(r.title), FromPath(r.initialDir));
   dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
   dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
   dialog.setOption(QFileDialog::DontConfirmOverwrite, true);
@@ -169,7 +232,9 @@ std::optional<std::string> QtUi::FileDialog(const FileDialogRequest& r, bool sav
   }
   if (!filters.isEmpty()) dialog.setNameFilters(filters);
   if (!r.defaultExt.empty()) dialog.setDefaultSuffix(FromAnsi(r.defaultExt));
-  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
+  if (RunModal(dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
+    return std::nullopt;
+  }
   std::string path = ToPath(dialog.selectedFiles().first());
   return save ? ApplyDefaultExtension(path, r.defaultExt) : path;
 }
@@ -184,21 +249,28 @@ std::optional<std::string> QtUi::SaveFileDialog(const FileDialogRequest& r) {
 
 std::optional<std::string> QtUi::FolderDialog(const std::string& title,
                                               const std::string& initialDir) {
-  const QString folder =
-      QFileDialog::getExistingDirectory(owner_, FromAnsi(title), FromPath(initialDir));
-  if (folder.isEmpty()) return std::nullopt;
-  return ToPath(folder);
+  QFileDialog dialog(DialogParent(), FromAnsi(title), FromPath(initialDir));
+  dialog.setFileMode(QFileDialog::Directory);
+  dialog.setOption(QFileDialog::ShowDirsOnly, true);
+  if (RunModal(dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
+    return std::nullopt;
+  }
+  return ToPath(dialog.selectedFiles().first());
 }
 
 void QtUi::SetStatusText(const std::string& text) {
-  if (statusSink_) statusSink_(FromAnsi(text));
+  if (statusSink_) statusSink_(FromShown(text));
 }
 
 bool QtUi::OpenUrl(const std::string& url) {
   return QDesktopServices::openUrl(QUrl(QString::fromStdString(url)));
 }
 
-void QtUi::ProcessMessages() { QApplication::processEvents(); }
+void QtUi::ProcessMessages() {
+  // Repaints and window-system events only: a click or key press now would start another handler
+  // inside the running one. They are delivered when it has ended.
+  QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
 
 std::unique_ptr<ProgressSurface> QtUi::CreateProgressSurface() {
   return std::make_unique<QtProgressSurface>();

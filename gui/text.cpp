@@ -20,4 +20,10 @@ QString FromPath(const std::string& path) {
 
 std::string ToPath(const QString& path) { return QFile::encodeName(path).toStdString(); }
 
+QString FromShown(const std::string& text) {
+  // ASCII reads the same either way
+  if (platform::codepage::IsValidUtf8(text)) return QString::fromStdString(text);
+  return FromAnsi(text);
+}
+
 }  // namespace gui

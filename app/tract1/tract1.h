@@ -39,6 +39,8 @@ std::string IndexFileOf(const std::string& datasetPath);
 
 class Ttract1f {
  public:
+  // The most areas one table computation shows (two columns of each grid per area).
+  static constexpr int kMaxAreasShown = 10000;
   // The window as the front end must show it.
   static constexpr const char* kCaption = "Agemill";
   static constexpr int kWidth = 873, kHeight = 593;

@@ -13,6 +13,7 @@
 #include "app/tract1/ax_layout.h"
 #include "app/tract1/factfinder_files.h"
 #include "app/tract1/folders.h"
+#include "app/tract1/long_work.h"
 #include "app/tract1/tract1.h"
 #include "engine/util/errors.h"
 #include "engine/util/texts.h"
@@ -209,6 +210,7 @@ bool Ttract1f::Load1Click() {
       work.Append("\r\n");
     }
     bytes.clear();
+    ui_.ProcessMessages();
   }
   work.Close();
   const int64_t areaCount = static_cast<int64_t>(areas.size());
@@ -257,7 +259,11 @@ bool Ttract1f::Load1Click() {
   dbf1.SetDbfFileName(builtTable);
   dbf1.SetActive(true);
   dbf1.Zap();
-  const int appended = dbf1.AppendFromDelimited(workName);
+  int appended = 0;
+  {
+    ComponentProgress progress(dbf1);
+    appended = dbf1.AppendFromDelimited(workName);
+  }
   const int64_t expected = areaCount * kIterationCount;
   if (appended != expected) {
     dbf1.Close();
@@ -283,13 +289,17 @@ bool Ttract1f::Load1Click() {
       }
       dbf1.ReplaceRec();
       dbf1.Skip(1);
-      if ((++done & 0x3FFF) == 0) ui_.ProcessMessages();
+      if ((++done & 0xFFF) == 0) ui_.ProcessMessages();
     }
   }
   SetStatusText("Create AX dataset in progress .. indexing");
   datasetFileName = target;
   indexFileName = targetIndex;
-  const int indexed = dbf1.IndexOnOne(kAxKeyExpr, builtIndex);
+  int indexed = 0;
+  {
+    IndexBuildProgress progress(targetIndex);
+    indexed = dbf1.IndexOnOne(kAxKeyExpr, builtIndex);
+  }
   dbf1.Close();
   if (indexed == 0 || morvane::Errors.DbfError != 0) return false;
   MoveIntoPlace(builtTable, builtIndex, target, targetIndex);

@@ -4,6 +4,7 @@
 
 #include "app/tract1/ax_layout.h"
 #include "app/tract1/folders.h"
+#include "app/tract1/long_work.h"
 #include "app/tract1/tract1.h"
 #include "engine/util/errors.h"
 #include "engine/util/files.h"
@@ -89,18 +90,25 @@ bool Ttract1f::OpenDataset(const std::string& path) {
   cellNames_.clear();
   UseIndexList(dbf1, kAxKeyExpr);
   dbf1.SetDbfFileName(path);
-  dbf1.SetActive(true);
+  {
+    ComponentProgress progress(dbf1);  // an index built again while opening shows its progress
+    dbf1.SetActive(true);
+  }
   if (!dbf1.Active()) return false;
   SetStatusText(path + " ... indexing ...");
   // A missing index is built with the key that creation uses. An index that cannot be used (a
   // damaged file, or one a crash left half-changed) is built again too, rather than answering
   // lookups with wrong records.
   if (!platform::os::FileExists(indexFileName)) {
+    IndexBuildProgress progress(indexFileName);
     dbf1.IndexOnOne(kAxKeyExpr, indexFileName);
   }
   if (!OpenUsableIndex(dbf1, indexFileName)) {
     if (morvane::Errors.DbfError != 0) return false;
-    dbf1.IndexOnOne(kAxKeyExpr, indexFileName);
+    {
+      IndexBuildProgress progress(indexFileName);
+      dbf1.IndexOnOne(kAxKeyExpr, indexFileName);
+    }
     if (dbf1.SetIndexTo(indexFileName) == 0) return false;
   }
   SetStatusText(path + " ... setting filter ...");
@@ -108,12 +116,13 @@ bool Ttract1f::OpenDataset(const std::string& path) {
   SetStatusText(path);
   ListBox1.Visible = false;
   dbf1.GoFirst();
-  while (!dbf1.IsEof()) {
+  for (int64_t read = 1; !dbf1.IsEof(); ++read) {
     if (dbf1.GetFieldStr("race") == " ") {
       ListBox1.Add(dbf1.GetFieldStr("sumlev") + morvane::TrimRight(dbf1.GetFieldStr("geocode")) +
                    " " + morvane::TrimRight(dbf1.GetFieldStr("name")));
     }
     dbf1.Skip(1);
+    if ((read & 0xFFF) == 0) ui_.ProcessMessages();  // a national dataset takes a while
   }
   ListBox1.Visible = true;
   SetMessageState(grid1, "Dataset open; select geography using listbox at left ...");
@@ -128,6 +137,7 @@ void Ttract1f::SortListbox1Click() {
   dbfa.SetActive(true);
   dbfa.SetExclusive(true);
   dbfa.Zap();
+  int64_t done = 0;
   for (const std::string& entry : ListBox1.Items) {
     auto part = [&entry](size_t from, size_t count) {
       return from < entry.size() ? entry.substr(from, count) : std::string();
@@ -137,6 +147,7 @@ void Ttract1f::SortListbox1Click() {
     dbfa.SetFieldStr("code", part(3, 11));
     dbfa.SetFieldStr("name", part(15, kSortNameWidth));
     dbfa.ReplaceRec();
+    if ((++done & 0xFFF) == 0) ui_.ProcessMessages();
   }
   const std::string sortIndex = IndexFileOf(programFolder + kSortTableName);
   dbfa.IndexOnOne(kSortKeyExpr, sortIndex);
@@ -147,6 +158,7 @@ void Ttract1f::SortListbox1Click() {
     ListBox1.Add(dbfa.GetFieldStr("sumlev") + dbfa.GetFieldStr("code") + " " +
                  dbfa.GetFieldStr("name"));
     dbfa.Skip(1);
+    if ((++done & 0xFFF) == 0) ui_.ProcessMessages();
   }
   dbfa.Close();
 }

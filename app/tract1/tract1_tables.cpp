@@ -151,6 +151,15 @@ void Ttract1f::ComputeTables(bool fromBatch) {
   const std::string raceLabel = racecombo.Text().size() > 2 ? racecombo.Text().substr(2) : "";
   const std::vector<int> selected = SelectedEntries();
   const int n = static_cast<int>(selected.size());
+  // Every area takes two columns of every grid: past a limit the grids would take more memory
+  // than a desktop has and minutes to fill. Such a choice is refused before anything changes.
+  if (n > kMaxAreasShown) {
+    ui_.ShowMessage(morvane::Trim(FormatCount(n)) + " areas are selected; the grids show at most " +
+                    morvane::Trim(FormatCount(kMaxAreasShown)) +
+                    " at a time. Select fewer areas (Tools > HTML Batch and agemill profile work "
+                    "through every area).");
+    return;
+  }
   const int cols = 2 * n + 3;
 
   // 4. The three layouts; 5. Grid 1's row labels.
@@ -261,6 +270,7 @@ void Ttract1f::ComputeTables(bool fromBatch) {
         B[static_cast<size_t>(r + i)] += counts[i];
       }
     }
+    if ((k & 0xFF) == 0) ui_.ProcessMessages();  // many areas take a while
   }
 
   // 7. The summary pair.

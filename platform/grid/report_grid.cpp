@@ -118,26 +118,60 @@ void ReportGrid::MergeCells(int col, int row, int cols, int rows) {
     throw std::invalid_argument("MergeCells: a merged range needs at least one column and row");
   }
   MergedRange range{col, row, cols, rows};
-  std::erase_if(merges_, [&](const MergedRange& m) { return Overlap(m, range); });
-  if (cols > 1 || rows > 1) merges_.push_back(range);
+  // The ranges it overlaps: in each of its rows, those starting before its end and ending after
+  // its start.
+  std::vector<MergedRange> overlapped;
+  for (int r = row; r < row + rows; ++r) {
+    auto byCol = mergesByRow_.find(r);
+    if (byCol == mergesByRow_.end()) continue;
+    auto it = byCol->second.lower_bound(col + cols);
+    while (it != byCol->second.begin()) {
+      --it;
+      if (!Overlap(it->second, range)) break;
+      if (std::find(overlapped.begin(), overlapped.end(), it->second) == overlapped.end()) {
+        overlapped.push_back(it->second);
+      }
+    }
+  }
+  for (const MergedRange& m : overlapped) RemoveMerge(m);
+  if (cols > 1 || rows > 1) {
+    merges_.push_back(range);
+    for (int r = row; r < row + rows; ++r) mergesByRow_[r][col] = range;
+  }
+}
+
+void ReportGrid::RemoveMerge(const MergedRange& m) {
+  std::erase(merges_, m);
+  for (int r = m.row; r < m.row + m.rows; ++r) {
+    auto byCol = mergesByRow_.find(r);
+    if (byCol == mergesByRow_.end()) continue;
+    byCol->second.erase(m.col);
+    if (byCol->second.empty()) mergesByRow_.erase(byCol);
+  }
 }
 
 void ReportGrid::SplitCell(int col, int row) {
-  std::erase_if(merges_, [&](const MergedRange& m) { return m.Contains(col, row); });
+  if (const std::optional<MergedRange> m = MergeAt(col, row)) RemoveMerge(*m);
 }
 
-void ReportGrid::SplitAllCells() { merges_.clear(); }
+void ReportGrid::SplitAllCells() {
+  merges_.clear();
+  mergesByRow_.clear();
+}
 
 std::optional<MergedRange> ReportGrid::MergeAt(int col, int row) const {
-  for (const MergedRange& m : merges_) {
-    if (m.Contains(col, row)) return m;
-  }
+  auto byCol = mergesByRow_.find(row);
+  if (byCol == mergesByRow_.end()) return std::nullopt;
+  auto it = byCol->second.upper_bound(col);
+  if (it == byCol->second.begin()) return std::nullopt;
+  --it;
+  if (it->second.Contains(col, row)) return it->second;
   return std::nullopt;
 }
 
 void ReportGrid::Clear() {
   for (CellData& c : cells_) c = CellData{};
-  merges_.clear();
+  SplitAllCells();
 }
 
 }  // namespace platform::grid

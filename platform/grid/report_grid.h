@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -109,6 +110,10 @@ class ReportGrid {
   std::vector<int> colWidths_;
   std::vector<int> rowHeights_;
   std::vector<MergedRange> merges_;
+  // The same ranges by each row they cover, keyed by their first column (ranges never overlap),
+  // so that finding the range of a cell and merging stay quick with thousands of areas.
+  std::map<int, std::map<int, MergedRange>> mergesByRow_;
+  void RemoveMerge(const MergedRange& m);
 };
 
 }  // namespace platform::grid

@@ -401,3 +401,20 @@ TEST_F(TablesTest, GermanNumberFormats) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(TablesTest, TooManyAreasAreRefusedBeforeAnyGridChanges) {
+  Go({1});
+  const std::string before = w->grid1.ToCSV();
+  for (int i = 0; i <= app::Ttract1f::kMaxAreasShown; ++i) {
+    w->ListBox1.Add("140990" + std::to_string(100000 + i) + " Made-up tract");
+  }
+  w->Button1Click();
+  ui.ExpectMessage("10,008 areas are selected; the grids show at most 10,000 at a time. Select "
+                   "fewer areas (Tools > HTML Batch and agemill profile work through every area).");
+  w->Button2Click();
+  EXPECT_EQ(w->grid1.ToCSV(), before);
+}
+
+}  // namespace

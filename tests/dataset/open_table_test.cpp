@@ -211,3 +211,29 @@ TEST_F(OpenTableTest, RecordCountRepairReadOnlyAndExclusive) {
 
 }  // namespace
 }  // namespace datasettest
+
+namespace datasettest {
+namespace {
+
+// An index that cannot be built for the table (its key names a field the table lacks) fails
+// the open, and leaves no table open behind it: the same component then opens another table.
+TEST_F(OpenTableTest, AFailedIndexBuildLeavesNoTableOpen) {
+  const std::string path = People(ThreePeople());
+  TXqDbf dbf("dbf1");
+  dbf.SetShowProgress(false);
+  dbf.IndexList() = {"BYCODE,F,F,NOSUCHFIELD", ""};
+  dbf.SetDbfFileName(path);
+  EXPECT_ANY_THROW(dbf.SetActive(true));
+  EXPECT_FALSE(dbf.Active());
+  for (int area = 1; area <= morvane::kCallerWorkAreas; ++area) {
+    EXPECT_EQ(morvane::GetWorkArea(area), nullptr) << "area " << area;
+  }
+  morvane::Errors.DbfError = 0;
+  dbf.IndexList() = {"BYAGE,T,F,AGE", ""};
+  dbf.SetActive(true);
+  EXPECT_TRUE(dbf.Active());
+  EXPECT_EQ(Walk(dbf), byAge);
+}
+
+}  // namespace
+}  // namespace datasettest

@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "gui/main_window.h"
+#include "gui/qt_ui.h"
 
 int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
@@ -12,5 +13,6 @@ int main(int argc, char** argv) {
   if (platform == nullptr || *platform == '\0') setenv("QT_QPA_PLATFORM", "offscreen", 1);
   QApplication application(argc, argv);
   gui::ApplyApplicationFont();
+  gui::QuietOffscreenNotes();
   return RUN_ALL_TESTS();
 }

@@ -29,47 +29,17 @@
 #include "gui/grid_view.h"
 #include "gui/main_window.h"
 #include "gui/qt_ui.h"
-#include "tests/support/test_support.h"
+#include "tests/gui/gui_fixture.h"
 
 namespace {
 
 using gui::ReportGridModel;
 
-// A shown main window over a private program folder.
-class WindowTest : public ::testing::Test {
+// The main window as the program shows it at start.
+class WindowTest : public guitest::WindowFixture {
  protected:
-  WindowTest() {
-    const char* old = std::getenv("AGEMILL_HOME");
-    if (old) oldHome_ = old;
-    setenv("AGEMILL_HOME", dir.path().c_str(), 1);
-    ui.SetApplicationTitle("Agemill");
-    tract = std::make_unique<app::Ttract1f>(ui);
-    window = std::make_unique<gui::MainWindow>(*tract, ui);
-    window->show();
-    QApplication::processEvents();
-  }
-  ~WindowTest() override {
-    window.reset();
-    tract.reset();
-    if (oldHome_) setenv("AGEMILL_HOME", oldHome_->c_str(), 1);
-    else unsetenv("AGEMILL_HOME");
-  }
-  template <typename T>
-  T* Find(const char* name) {
-    T* w = window->findChild<T*>(name);
-    EXPECT_NE(w, nullptr) << name;
-    return w;
-  }
   // The rectangle of `w` in window coordinates.
   QRect InWindow(QWidget* w) { return QRect(w->mapTo(window.get(), QPoint(0, 0)), w->size()); }
-
-  testsupport::TempDir dir;
-  gui::QtUi ui;
-  std::unique_ptr<app::Ttract1f> tract;
-  std::unique_ptr<gui::MainWindow> window;
-
- private:
-  std::optional<std::string> oldHome_;
 };
 
 TEST_F(WindowTest, FrameIsTheCentredAgemillWindow) {
@@ -375,6 +345,28 @@ TEST_F(WindowTest, ScreenshotShowsTheWindow) {
       << "the grid's empty area is white";
   EXPECT_GT(count(controls, dark), 100) << "the left panel's controls";
   EXPECT_LT(count(controls, white), controls.width() * controls.height() / 2);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(UserGuide, EveryPictureOfTheGuideIsAPictureOfTheWindowBesideIt) {
+  // Help > Web opens the guide from the shipped folder; its pictures are taken there by the build.
+  const std::string share = std::string(AGEMILL_TEST_SHARE_DIR) + "/";
+  const std::string guide = testsupport::ReadFileText(share + "guide.html");
+  int pictures = 0;
+  for (size_t at = guide.find("<img src=\""); at != std::string::npos;
+       at = guide.find("<img src=\"", at + 1)) {
+    const size_t from = at + 10;
+    const std::string name = guide.substr(from, guide.find('"', from) - from);
+    SCOPED_TRACE(name);
+    const QImage image(QString::fromStdString(share + name));
+    ASSERT_FALSE(image.isNull()) << "missing or not a picture";
+    EXPECT_EQ(image.size(), QSize(873, 593));
+    ++pictures;
+  }
+  EXPECT_GT(pictures, 0);
 }
 
 }  // namespace

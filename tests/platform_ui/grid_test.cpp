@@ -292,3 +292,32 @@ TEST(GridRtf, CarriesSizesAlignmentAndMerges) {
 }
 
 }  // namespace
+
+namespace {
+
+// Thousands of merged headers in one row (one per area of a large report): each cell finds its
+// range, and merging again over part of them splits exactly the ranges it overlaps.
+TEST(GridMerges, ManyRangesInOneRowStayConsistent) {
+  constexpr int kAreas = 20000;
+  platform::grid::ReportGrid g(2 * kAreas + 1, 3);
+  for (int k = 1; k <= kAreas; ++k) g.MergeCells(2 * k - 1, 2, 2, 1);
+  EXPECT_EQ(g.Merges().size(), static_cast<size_t>(kAreas));
+  EXPECT_EQ(g.MergeAt(0, 2), std::nullopt);
+  EXPECT_EQ(g.MergeAt(2 * kAreas, 2), (platform::grid::MergedRange{2 * kAreas - 1, 2, 2, 1}));
+  EXPECT_EQ(g.MergeAt(7, 2), (platform::grid::MergedRange{7, 2, 2, 1}));
+  EXPECT_EQ(g.MergeAt(7, 1), std::nullopt);
+  // a range over columns 4..9 of rows 1..2 replaces the four headers it touches (3..4 to 9..10)
+  g.MergeCells(4, 1, 6, 2);
+  EXPECT_EQ(g.Merges().size(), static_cast<size_t>(kAreas - 4 + 1));
+  EXPECT_EQ(g.MergeAt(3, 2), std::nullopt);  // the header at 3..4 went with it
+  EXPECT_EQ(g.MergeAt(9, 1), (platform::grid::MergedRange{4, 1, 6, 2}));
+  EXPECT_EQ(g.MergeAt(10, 2), std::nullopt);  // 9..10 went too
+  EXPECT_EQ(g.MergeAt(11, 2), (platform::grid::MergedRange{11, 2, 2, 1}));
+  g.SplitCell(5, 2);
+  EXPECT_EQ(g.MergeAt(9, 1), std::nullopt);
+  g.Clear();
+  EXPECT_TRUE(g.Merges().empty());
+  EXPECT_EQ(g.MergeAt(11, 2), std::nullopt);
+}
+
+}  // namespace

@@ -39,6 +39,22 @@ namespace {
   std::abort();
 }
 
+// A progress window that shows nothing.
+class NoSurface : public platform::ui::ProgressSurface {
+ public:
+  void SetCaption(const std::string&) override {}
+  void SetBorder(platform::ui::BorderStyle) override {}
+  void SetBackgroundPanelVisible(bool) override {}
+  void SetBounds(const platform::ui::Rect&) override {}
+  void SetVisible(bool) override {}
+  void SetText(const std::string&) override {}
+  platform::ui::Size MeasureText(const std::string& text) const override {
+    return {static_cast<int>(text.size()), 1};
+  }
+  int MeasureCaption(const std::string& text) const override { return static_cast<int>(text.size()); }
+  int CaptionHeight() const override { return 1; }
+};
+
 // A UI that answers every dialog from its fields and keeps the messages.
 class FuzzUi : public platform::ui::Ui {
  public:
@@ -64,7 +80,9 @@ class FuzzUi : public platform::ui::Ui {
   void SetStatusText(const std::string&) override {}
   bool OpenUrl(const std::string&) override { return false; }
   void ProcessMessages() override {}
-  std::unique_ptr<platform::ui::ProgressSurface> CreateProgressSurface() override { return nullptr; }
+  std::unique_ptr<platform::ui::ProgressSurface> CreateProgressSurface() override {
+    return std::make_unique<NoSurface>();
+  }
   platform::ui::Rect ScreenBounds() const override { return {0, 0, 1024, 768}; }
   std::optional<platform::ui::Rect> ActiveFormBounds() const override { return std::nullopt; }
 };
