@@ -144,6 +144,12 @@ int RunStep(const Options& o) {
       {"walk-table", StepWalkTable},
       {"walk-bare", StepWalkBare},
       {"walk-recordset", StepWalkRecordSet},
+      {"app-create", StepAppCreate},
+      {"app-open-list", StepAppOpenList},
+      {"app-report", StepAppReport},
+      {"app-county-dataset", StepAppCountyDataset},
+      {"app-html-batch", StepAppHtmlBatch},
+      {"app-profile", StepAppProfile},
       {"sqlite-import", StepSqliteImport},
       {"sqlite-index", StepSqliteIndex},
       {"sqlite-find", StepSqliteFind},
@@ -224,6 +230,28 @@ class Bench {
       report.WalkBare = Timed("walk-bare", {});
       report.WalkRecordSet = Timed("walk-recordset", {});
     }
+
+    // The application's jobs on the same download: creation end to end (beside SQLite's import
+    // plus its index), opening with the list, a report, the profile; and the HTML batch over
+    // every county of a county-level download.
+    report.AppCreate.Ours = Timed("app-create", {});
+    report.AppCreate.Theirs = report.Import.Theirs;
+    if (report.AppCreate.Theirs.Ok && report.Index.Theirs.Ok) {
+      report.AppCreate.Theirs.Figures["seconds"] =
+          std::to_string(report.Import.Theirs.Number("seconds") + report.Index.Theirs.Number("seconds"));
+    }
+    if (report.AppCreate.Ours.Ok) {
+      report.AppOpenList = Timed("app-open-list", {});
+      report.AppReport = Timed("app-report", {});
+      report.AppProfile = Timed("app-profile", {});
+    }
+    Progress("county sample files (factfinder-sample)");
+    std::filesystem::create_directories(std::filesystem::path(paths_.CountyTemplate).parent_path());
+    const StepResult counties =
+        RunProcess(FACTFINDER_SAMPLE_PATH, {"--areas", std::to_string(o_.Quick ? 300 : 3221), "--level",
+                                            "050", "--seed", std::to_string(o_.Seed), "--out",
+                                            paths_.CountyTemplate});
+    if (counties.Ok && Step("app-county-dataset", {}).Ok) report.AppHtmlBatch = Timed("app-html-batch", {});
 
     report.LoadAfter = LoadAverage();
     PrintReport(report, stdout);

@@ -76,11 +76,13 @@ void Target(std::FILE* Out, const char* What, const std::string& Figure, double 
 }  // namespace
 
 bool Report::AllOk() const {
-  for (const StepResult* r : {&Generate, &Idle, &WorkFile, &ImportFsync, &WalkBare, &WalkRecordSet}) {
+  for (const StepResult* r : {&Generate, &Idle, &WorkFile, &ImportFsync, &WalkBare, &WalkRecordSet,
+                              &AppOpenList, &AppReport, &AppProfile, &AppHtmlBatch}) {
     if (Ran(*r) && !r->Ok) return false;
   }
   for (const Comparison* c :
-       {&Import, &Keys, &DatasetKeys, &Index, &SharedIndex, &Find, &ReadIndex, &ReadRecord}) {
+       {&Import, &Keys, &DatasetKeys, &Index, &SharedIndex, &Find, &ReadIndex, &ReadRecord,
+        &AppCreate}) {
     for (const StepResult* r : {&c->Ours, &c->Theirs, &c->Limit}) {
       if (Ran(*r) && !r->Ok) return false;
     }
@@ -130,6 +132,13 @@ void PrintReport(const Report& R, std::FILE* Out) {
   const std::string walk = "walk " + Grouped(static_cast<double>(R.WalkRecords)) + " records, ";
   Row(Out, walk + "work area", {R.WalkBare, {}, {}}, true);
   Row(Out, walk + "record set", {R.WalkRecordSet, {}, {}}, true);
+  // The application's own jobs.
+  Row(Out, "File > Create, end to end (SQLite: import + index)", R.AppCreate);
+  Row(Out, "File > Open: open and list fill", {R.AppOpenList, {}, {}});
+  Row(Out, "Go on " + Grouped(R.AppReport.Number("areas")) + " tracts (3 grids)", {R.AppReport, {}, {}});
+  Row(Out, "agemill profile --all (open included)", {R.AppProfile, {}, {}});
+  Row(Out, "HTML batch, " + Grouped(R.AppHtmlBatch.Number("pages")) + " county pages",
+      {R.AppHtmlBatch, {}, {}});
 
   std::fprintf(Out, "\nTargets\n");
   const double importLimit = Seconds(R.Import.Ours) / Seconds(R.Import.Limit);
@@ -156,6 +165,15 @@ void PrintReport(const Report& R, std::FILE* Out) {
   const double walkRatio = Seconds(R.WalkBare) / Seconds(R.WalkRecordSet);
   Target(Out, "record-set walk at least 2/3 of the bare walk's rate", "rate ratio " + Fixed(walkRatio, 2),
          walkRatio, 2.0 / 3.0, true);
+  const double createSqlite = Seconds(R.AppCreate.Ours) / Seconds(R.AppCreate.Theirs);
+  Target(Out, "creation at most 1/2 of SQLite's import + index", "ours/SQLite " + Fixed(createSqlite, 2),
+         createSqlite, 0.5, false);
+  Target(Out, "open + list fill under a second", Fixed(Seconds(R.AppOpenList), 2) + " s",
+         Seconds(R.AppOpenList), 1.0, false);
+  Target(Out, "a report of 1,000 tracts under half a second", Fixed(Seconds(R.AppReport), 2) + " s",
+         Seconds(R.AppReport), 0.5, false);
+  Target(Out, "the county HTML batch under three seconds", Fixed(Seconds(R.AppHtmlBatch), 2) + " s",
+         Seconds(R.AppHtmlBatch), 3.0, false);
   // The build's fixed memory is about 0.3 MB (its buffers and one run of 8,189 entries); a
   // build that kept every key in memory would grow by the whole sort, records x (key + 4).
   const double growth = R.Index.Ours.Ok ? R.Index.Ours.Number("growth KB") / 1024.0 : std::nan("");

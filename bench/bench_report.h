@@ -37,6 +37,11 @@ struct Report {
   Comparison Find;                    // random lookups of existing keys
   Comparison ReadIndex;               // every record in key order
   Comparison ReadRecord;              // every record in table order
+  Comparison AppCreate;               // File > Create end to end; SQLite: import + index
+  StepResult AppOpenList;             // File > Open: open and list fill
+  StepResult AppReport;               // Go on 1,000 tracts (the three grids)
+  StepResult AppProfile;              // agemill profile --all (open included)
+  StepResult AppHtmlBatch;            // Tools > HTML Batch over every county
   long WalkRecords = 0;               // records of the walk table
   StepResult WalkBare;                // its walk through the work area
   StepResult WalkRecordSet;           // its walk through the record set

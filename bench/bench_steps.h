@@ -31,7 +31,11 @@ struct BenchPaths {
         Index(Dir + "/ax.mdx"),
         Sqlite(Dir + "/ax.sqlite"),
         LimitOut(Dir + "/limit.out"),
-        WalkTable(Dir + "/walk.dbf") {}
+        WalkTable(Dir + "/walk.dbf"),
+        AppTable(Dir + "/app.dbf"),
+        CountyTemplate(Dir + "/counties/DEC_10_SF1_PCT12"),
+        CountyTable(Dir + "/counties.dbf"),
+        Pages(Dir + "/pages") {}
   std::string Template;  // the nine input files: Template + "", "a" ... "h" + ".csv"
   std::string WorkFile;  // their data lines, total population first, then A to H
   std::string Table;     // the AX-layout table
@@ -39,7 +43,19 @@ struct BenchPaths {
   std::string Sqlite;    // the SQLite database
   std::string LimitOut;  // scratch file of the machine's limit (removed after each use)
   std::string WalkTable; // the AX-layout table of the walks (WalkRecords records)
+  std::string AppTable;  // the dataset the application creates from Template's files
+  std::string CountyTemplate;  // a county-level download (every county of the nation)
+  std::string CountyTable;     // its dataset
+  std::string Pages;           // the HTML batch's folder
 };
+
+// The application's jobs (app_steps.cpp), as the window's handlers run them.
+int StepAppCreate(const StepOptions& O);         // File > Create: the nine files to app.dbf
+int StepAppOpenList(const StepOptions& O);       // File > Open of app.dbf: open and list fill
+int StepAppReport(const StepOptions& O);         // Go on 1,000 tracts: the three grids
+int StepAppCountyDataset(const StepOptions& O);  // the county dataset (untimed)
+int StepAppHtmlBatch(const StepOptions& O);      // Tools > HTML Batch over every county
+int StepAppProfile(const StepOptions& O);        // agemill profile --all on app.dbf
 
 // Nothing: the peak memory of a bare step process, the floor under every other figure.
 int StepIdle(const StepOptions& O);
