@@ -76,7 +76,8 @@ void Target(std::FILE* Out, const char* What, const std::string& Figure, double 
 }  // namespace
 
 bool Report::AllOk() const {
-  for (const StepResult* r : {&Generate, &Idle, &WorkFile, &ImportFsync, &WalkBare, &WalkRecordSet}) {
+  for (const StepResult* r : {&Generate, &Idle, &WorkFile, &ImportFsync, &WalkBare, &WalkRecordSet,
+                              &ReportReads}) {
     if (Ran(*r) && !r->Ok) return false;
   }
   for (const Comparison* c : {&Import, &Keys, &DatasetKeys, &Index, &Find, &ReadIndex, &ReadRecord}) {
@@ -121,6 +122,7 @@ void PrintReport(const Report& R, std::FILE* Out) {
   Row(Out, "creation = import + key fields", create);
   Row(Out, "index build (sumlev+geocode+race)", R.Index);
   Row(Out, "random Find (" + Grouped(static_cast<double>(R.Finds)) + " lookups)", R.Find, true);
+  Row(Out, "report: Find, 209 GetFieldNum x 9,000", {R.ReportReads, {}, {}});
   Row(Out, "read every record, index order", R.ReadIndex);
   Row(Out, "read every record, record order", R.ReadRecord);
   const Comparison fsynced{{}, {}, R.ImportFsync};
@@ -151,6 +153,9 @@ void PrintReport(const Report& R, std::FILE* Out) {
   const double walkRatio = Seconds(R.WalkBare) / Seconds(R.WalkRecordSet);
   Target(Out, "record-set walk at least 2/3 of the bare walk's rate", "rate ratio " + Fixed(walkRatio, 2),
          walkRatio, 2.0 / 3.0, true);
+  const double reportSeconds = Seconds(R.ReportReads);
+  Target(Out, "a report's reads of 1,000 areas under 0.5 s", Fixed(reportSeconds, 2) + " s", reportSeconds, 0.5,
+         false);
   // The build's fixed memory is about 0.3 MB (its buffers and one run of 8,189 entries); a
   // build that kept every key in memory would grow by the whole sort, records x (key + 4).
   const double growth = R.Index.Ours.Ok ? R.Index.Ours.Number("growth KB") / 1024.0 : std::nan("");

@@ -36,6 +36,7 @@ struct Report {
   Comparison Find;                    // random lookups of existing keys
   Comparison ReadIndex;               // every record in key order
   Comparison ReadRecord;              // every record in table order
+  StepResult ReportReads;             // a report's reads through dbf1: Find, 209 GetFieldNum
   long WalkRecords = 0;               // records of the walk table
   StepResult WalkBare;                // its walk through the work area
   StepResult WalkRecordSet;           // its walk through the record set

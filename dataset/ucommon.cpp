@@ -143,6 +143,7 @@ bool TXqDataSet::OpenTableInArea(const std::string& fileName) {
     ListDbfFields();
     FArea = static_cast<uint8_t>(morvane::CurrentArea());
     FFieldProps = std::make_unique<TDbfFieldProps>(live);
+    ComputeFieldBytes();
   };
   if (IsLive()) {
     const bool opened = OpenTable(fileName);
