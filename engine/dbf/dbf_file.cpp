@@ -46,6 +46,7 @@
 #include "engine/util/files.h"
 #include "engine/util/startup.h"
 #include "engine/util/texts.h"
+#include "platform/codepage/codepage.h"
 
 namespace morvane {
 
@@ -416,11 +417,16 @@ void PutDbfRecord(DbfControlBlock& b, int32_t n) {
   }
 
   b.CleanRecord = 0;
-  TranslateRecord(TranslateDirection::ToDisk, b.OemTranslation, b.WriteHook, b.RecordLength,
-                  b.RecordLength, b.Record());
+  // A record of plain ASCII is its own OEM form: written as it is, without the two passes.
+  const bool asIs = b.WriteHook == nullptr && b.ReadHook == nullptr &&
+                    (!b.OemTranslation || platform::codepage::KeptByBothPages(b.Record() + 1, b.RecordLength - 1u));
+  if (!asIs)
+    TranslateRecord(TranslateDirection::ToDisk, b.OemTranslation, b.WriteHook, b.RecordLength,
+                    b.RecordLength, b.Record());
   uint32_t code = WriteExact(b.File, pos, b.Record(), b.RecordLength);
-  TranslateRecord(TranslateDirection::FromDisk, b.OemTranslation, b.ReadHook, b.RecordLength,
-                  b.RecordLength, b.Record());
+  if (!asIs)
+    TranslateRecord(TranslateDirection::FromDisk, b.OemTranslation, b.ReadHook, b.RecordLength,
+                    b.RecordLength, b.Record());
   if (code != 0) {
     if (append) {
       // Cut off whatever part of the record reached the disk and put back what it covered.
