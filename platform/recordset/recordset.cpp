@@ -335,20 +335,16 @@ bool TDataSet::GetNextRecord() {
     if (state_ == TDataSetState::dsInsert && GetBookmarkFlag(active_) == TBookmarkFlag::bfCurrent)
       mode = TGetMode::gmCurrent;
   }
-  if (GetRecord(spare_, mode, true) != TGetResult::grOK) {
-    CursorPosChanged();
-    return false;
-  }
-  std::swap(active_, spare_);
-  if (recordCount_ == 0) bof_ = eof_ = false;
-  recordCount_ = 1;
-  cursorOnActive_ = true;
-  return true;
+  return FetchRecord(mode);
 }
 
 bool TDataSet::GetPriorRecord() {
   if (recordCount_ > 0) SetCurrentRecord();
-  if (GetRecord(spare_, TGetMode::gmPrior, true) != TGetResult::grOK) {
+  return FetchRecord(TGetMode::gmPrior);
+}
+
+bool TDataSet::FetchRecord(TGetMode mode) {
+  if (GetRecord(spare_, mode, true) != TGetResult::grOK) {
     CursorPosChanged();
     return false;
   }

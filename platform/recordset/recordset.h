@@ -276,6 +276,8 @@ class TDataSet {
   // the active record.
   bool GetNextRecord();
   bool GetPriorRecord();
+  // Reads the record Mode names into the spare buffer, which becomes the active one on success.
+  bool FetchRecord(TGetMode Mode);
   // Reads the first record after the cursor into the active buffer (after an open or a First).
   void ActivateFirst();
   void SetCurrentRecord();
