@@ -149,8 +149,10 @@ bool TXqDataSet::OpenTableInArea(const std::string& fileName) {
     const bool opened = OpenTable(fileName);
     if (opened) {
       morvane::SetIgnoreDel(FHideDeletedRecs);
-      // The set reads and writes the typed record field by field (dataset/ucommon.h).
+      // The set reads and writes the typed record field by field (dataset/ucommon.h), and an
+      // exclusive table reads ahead for the application's passes over every record.
       morvane::SetLazyTypedRecord(true);
+      morvane::SetReadAhead(true);
       finish(true);
     }
     return opened;
