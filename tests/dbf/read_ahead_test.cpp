@@ -24,7 +24,7 @@ class ReadAheadTest : public EngineTest {
     CreateTable(path, {Fd("N", 'C', 6), Fd("V", 'N', 4)});
     std::vector<std::string> records;
     for (int i = 1; i <= count; ++i) {
-      char text[16];
+      char text[32];
       std::snprintf(text, sizeof text, " r%-5d%4d", i, i);
       records.push_back(text);
     }
