@@ -141,6 +141,7 @@ int RunStep(const Options& o) {
       {"engine-find", StepEngineFind},
       {"engine-read", StepEngineRead},
       {"dataset-keys", StepDatasetKeys},
+      {"dataset-report", StepDatasetReport},
       {"walk-table", StepWalkTable},
       {"walk-bare", StepWalkBare},
       {"walk-recordset", StepWalkRecordSet},
@@ -216,6 +217,7 @@ class Bench {
     // Using the dataset.
     report.Find.Ours = Timed("engine-find", {});
     report.Find.Theirs = Timed("sqlite-find", {});
+    report.ReportReads = Timed("dataset-report", {});
     report.ReadIndex.Ours = Timed("engine-read", {"--order", "index"});
     report.ReadIndex.Theirs = Timed("sqlite-read", {"--order", "index"});
     report.ReadIndex.Limit = Timed("limit", {"--read", paths_.Table});

@@ -77,7 +77,7 @@ void Target(std::FILE* Out, const char* What, const std::string& Figure, double 
 
 bool Report::AllOk() const {
   for (const StepResult* r : {&Generate, &Idle, &WorkFile, &ImportFsync, &WalkBare, &WalkRecordSet,
-                              &AppOpenList, &AppReport, &AppProfile, &AppHtmlBatch}) {
+                              &ReportReads, &AppOpenList, &AppReport, &AppProfile, &AppHtmlBatch}) {
     if (Ran(*r) && !r->Ok) return false;
   }
   for (const Comparison* c :
@@ -125,6 +125,7 @@ void PrintReport(const Report& R, std::FILE* Out) {
   Row(Out, "index build, exclusive (IndexOn)", R.Index);
   Row(Out, "index build, shared (morvane index)", R.SharedIndex);
   Row(Out, "random Find (" + Grouped(static_cast<double>(R.Finds)) + " lookups)", R.Find, true);
+  Row(Out, "report: Find, 209 GetFieldNum x 9,000", {R.ReportReads, {}, {}});
   Row(Out, "read every record, index order", R.ReadIndex);
   Row(Out, "read every record, record order", R.ReadRecord);
   const Comparison fsynced{{}, {}, R.ImportFsync};
@@ -165,6 +166,9 @@ void PrintReport(const Report& R, std::FILE* Out) {
   const double walkRatio = Seconds(R.WalkBare) / Seconds(R.WalkRecordSet);
   Target(Out, "record-set walk at least 2/3 of the bare walk's rate", "rate ratio " + Fixed(walkRatio, 2),
          walkRatio, 2.0 / 3.0, true);
+  const double reportSeconds = Seconds(R.ReportReads);
+  Target(Out, "a report's reads of 1,000 areas under 0.5 s", Fixed(reportSeconds, 2) + " s", reportSeconds, 0.5,
+         false);
   const double createSqlite = Seconds(R.AppCreate.Ours) / Seconds(R.AppCreate.Theirs);
   Target(Out, "creation at most 1/2 of SQLite's import + index", "ours/SQLite " + Fixed(createSqlite, 2),
          createSqlite, 0.5, false);

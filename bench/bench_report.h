@@ -37,6 +37,7 @@ struct Report {
   Comparison Find;                    // random lookups of existing keys
   Comparison ReadIndex;               // every record in key order
   Comparison ReadRecord;              // every record in table order
+  StepResult ReportReads;             // a report's reads through dbf1: Find, 209 GetFieldNum
   Comparison AppCreate;               // File > Create end to end; SQLite: import + index
   StepResult AppOpenList;             // File > Open: open and list fill
   StepResult AppReport;               // Go on 1,000 tracts (the three grids)

@@ -75,6 +75,7 @@ int StepEngineRead(const StepOptions& O);    // every record through the work ar
 
 // The table component's steps (dataset_steps.cpp).
 int StepDatasetKeys(const StepOptions& O);    // the key fields through dbf1, as the application
+int StepDatasetReport(const StepOptions& O);  // Find and 209 GetFieldNum for 1,000 areas x 9
 int StepWalkTable(const StepOptions& O);      // writes the walk table (untimed)
 int StepWalkBare(const StepOptions& O);       // the walk table through the work area: GoTop, Skip(1)
 int StepWalkRecordSet(const StepOptions& O);  // the same through dbf1: First, Next, FieldByName

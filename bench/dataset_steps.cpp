@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "bench/ax_layout.h"
 #include "bench/bench_steps.h"
@@ -102,6 +103,48 @@ int StepDatasetKeys(const StepOptions& O) {
     PutFigure("records", records);
     PutFigure("hash", static_cast<double>(FileHash(P.Table) >> 11));
     return records == O.Areas * kIterations ? 0 : 1;
+  });
+}
+
+int StepDatasetReport(const StepOptions& O) {
+  const BenchPaths P(O.Dir);
+  Engine engine;
+  return Guarded("report reads through dbf1", [&] {
+    // The keys of 1,000 areas (all nine iterations each), taken before the component opens.
+    constexpr long kAreasRead = 1000;
+    std::vector<std::string> keys;
+    morvane::Use(P.Table + " EXCLUSIVE", nullptr, 0);
+    for (long i = 0; i < kAreasRead; ++i) {
+      const long area = (i * 7919) % O.Areas;
+      for (int it = 0; it < kIterations; ++it) {
+        morvane::RawGo(static_cast<int32_t>(it * O.Areas + area + 1));
+        std::string key(SlotText(kSumlevField));
+        key += SlotText(kGeocodeField);
+        key += SlotText(kRaceField);
+        keys.push_back(key);
+      }
+    }
+    morvane::CloseArea();
+    std::vector<std::string> names;
+    for (int i = 1; i <= kCellCount; ++i) names.push_back("p" + std::to_string(i));
+
+    morvane::TXqDbf dbf1("dbf1");
+    OpenLikeTheApplication(dbf1, P.Table);
+    if (dbf1.SetIndexTo(P.Index) != 1) return 1;
+    long found = 0;
+    double total = 0;
+    const int64_t start = NowNanoseconds();
+    for (const std::string& key : keys) {
+      if (!dbf1.Find(key)) continue;
+      ++found;
+      for (const std::string& name : names) total += dbf1.GetFieldNum(name);
+    }
+    const double seconds = SecondsSince(start);
+    dbf1.Close();
+    PutFigure("seconds", seconds);
+    PutFigure("calls", static_cast<double>(found) * kCellCount);
+    PutFigure("checksum", total);
+    return found == static_cast<long>(keys.size()) ? 0 : 1;
   });
 }
 

@@ -143,6 +143,7 @@ bool TXqDataSet::OpenTableInArea(const std::string& fileName) {
     ListDbfFields();
     FArea = static_cast<uint8_t>(morvane::CurrentArea());
     FFieldProps = std::make_unique<TDbfFieldProps>(live);
+    ComputeFieldBytes();
   };
   if (IsLive()) {
     bool opened = false;
@@ -160,8 +161,10 @@ bool TXqDataSet::OpenTableInArea(const std::string& fileName) {
     }
     if (opened) {
       morvane::SetIgnoreDel(FHideDeletedRecs);
-      // The set reads and writes the typed record field by field (dataset/ucommon.h).
+      // The set reads and writes the typed record field by field (dataset/ucommon.h), and an
+      // exclusive table reads ahead for the application's passes over every record.
       morvane::SetLazyTypedRecord(true);
+      morvane::SetReadAhead(true);
       finish(true);
     }
     return opened;

@@ -277,12 +277,16 @@ class TXqDataSet : public TXqPrimDataset {
   // written); in design mode the private copy's.
   const uint8_t* EngineSlot(int I);
   uint8_t* EngineSlotForWrite(int I);
-  // Bytes of field I in the record buffer (0 for a field without a name).
+  // Bytes of field I in the record buffer (0 for a field without a name), computed once a table
+  // is open.
   int BufferBytes(int I) const;
+  static int BytesOfField(const TDTField& Field);
+  void ComputeFieldBytes();
   // One field of the typed record (Slot) into the record buffer at Dest, and back.
   void LoadField(int I, const uint8_t* Slot, uint8_t* Dest) const;
   void StoreField(int I, const uint8_t* Src, uint8_t* Slot);
 
+  std::vector<uint16_t> FFieldBytes;  // by field number: BytesOfField
   std::vector<PendingBuffer> FPending;
   std::vector<uint8_t> FScratchTyped;  // a typed record to decode one field of a raw record into
 };

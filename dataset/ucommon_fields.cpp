@@ -70,8 +70,9 @@ TDbfFieldProps::TDbfFieldProps(bool live) {
   }
 }
 
-int TXqDataSet::BufferBytes(int i) const {
-  const TDTField& f = FFieldProps->Field(i);
+int TXqDataSet::BufferBytes(int i) const { return FFieldBytes[static_cast<size_t>(i)]; }
+
+int TXqDataSet::BytesOfField(const TDTField& f) {
   if (f.Name.empty()) return 0;
   switch (f.FieldType) {
     case 'C': return f.Descriptor.Width + 1;
@@ -86,6 +87,12 @@ int TXqDataSet::BufferBytes(int i) const {
 int TXqDataSet::FieldOffset(int n) const {
   if (n < 1 || static_cast<size_t>(n) >= FFieldOffsets.size()) return 0;
   return FFieldOffsets[static_cast<size_t>(n)];
+}
+
+void TXqDataSet::ComputeFieldBytes() {
+  FFieldBytes.assign(static_cast<size_t>(FFieldProps->Count()) + 1, 0);
+  for (int i = 1; i <= FFieldProps->Count(); ++i)
+    FFieldBytes[static_cast<size_t>(i)] = static_cast<uint16_t>(BytesOfField(FFieldProps->Field(i)));
 }
 
 int TXqDataSet::XqiGetRecordSize() {

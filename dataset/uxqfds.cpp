@@ -250,6 +250,9 @@ void TXqFileDataSet::s_RestoreWithLock() {
 // Key search.
 
 bool TXqFileDataSet::Seek(const std::string& key, bool exact, const char* opName) {
+  SelectArea(opName);  // on a closed component: "Database is not open"
+  // A pending edit is posted while the area still stands on its record: the seek reads another
+  // record into the typed record that holds the edit.
   CheckBrowseMode();
   SelectArea(opName);
   const std::string cut = key.substr(0, 100);

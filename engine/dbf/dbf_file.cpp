@@ -59,6 +59,7 @@
 #include "engine/util/files.h"
 #include "engine/util/startup.h"
 #include "engine/util/texts.h"
+#include "platform/codepage/codepage.h"
 
 namespace morvane {
 
@@ -151,6 +152,7 @@ void ReleaseBlock(DbfControlBlock& b) {
   b.RecordCount = 0;
   b.CurrentRecord = 0;
   b.CleanRecord = 0;
+  b.Ahead = ReadAheadCache{};
 }
 
 // A failed open: release, then report (the report may raise or end the process).
@@ -404,6 +406,30 @@ int32_t RecordCountFromFileSize(const DbfControlBlock& b) {
   return size < 0 ? -1 : CountFromSize(size, b.HeaderLength, b.RecordLength);
 }
 
+namespace {
+
+// Reads records N, N + 1, ... (as many as kReadAheadBytes hold, up to the last) into the block's
+// read-ahead; it holds nothing when the read does not cover record N (the plain read then
+// reports the failure).
+void FillReadAhead(DbfControlBlock& b, int32_t n) {
+  ReadAheadCache& ahead = b.Ahead;
+  ahead.Forget();
+  const int64_t fit = static_cast<int64_t>(kReadAheadBytes / std::max<size_t>(b.RecordLength, 1));
+  const int64_t count = std::min<int64_t>(fit, int64_t{b.RecordCount} - n + 1);
+  if (count < 2) return;
+  ahead.Bytes.resize(static_cast<size_t>(count) * b.RecordLength);
+  const int64_t got = os::FileReadAt(b.File, RecordPosition(b, n), ahead.Bytes.data(), ahead.Bytes.size());
+  if (got < static_cast<int64_t>(b.RecordLength)) return;
+  ahead.First = n;
+  ahead.Count = static_cast<int32_t>(got / b.RecordLength);
+}
+
+char* ReadAheadRecord(DbfControlBlock& b, int32_t n) {
+  return b.Ahead.Bytes.data() + static_cast<size_t>(n - b.Ahead.First) * b.RecordLength;
+}
+
+}  // namespace
+
 void GetDbfRecord(DbfControlBlock& b, int32_t n) {
   if (n > b.RecordCount || n <= 0) {
     ReportError(212, "Invalid record number = " + std::to_string(n) + " (" + b.FileName +
@@ -412,11 +438,18 @@ void GetDbfRecord(DbfControlBlock& b, int32_t n) {
   }
   b.AtEof = b.AtBof = false;
   b.CleanRecord = 0;
-  int64_t got = 0;
-  if (!ReadExact(b.File, RecordPosition(b, n), b.Record(), b.RecordLength, got)) {
-    uint16_t code = got >= 0 ? 213 : static_cast<uint16_t>(IoCode(100));
-    ReportError(code, "File:  " + b.FileName + "  [GetDbfRecord]");
-    return;
+  const bool inOrder = n == b.Ahead.LastRead + 1;
+  b.Ahead.LastRead = n;
+  if (b.Ahead.On && !b.Ahead.Holds(n) && inOrder) FillReadAhead(b, n);
+  if (b.Ahead.On && b.Ahead.Holds(n)) {
+    std::memcpy(b.Record(), ReadAheadRecord(b, n), b.RecordLength);
+  } else {
+    int64_t got = 0;
+    if (!ReadExact(b.File, RecordPosition(b, n), b.Record(), b.RecordLength, got)) {
+      uint16_t code = got >= 0 ? 213 : static_cast<uint16_t>(IoCode(100));
+      ReportError(code, "File:  " + b.FileName + "  [GetDbfRecord]");
+      return;
+    }
   }
   b.CurrentRecord = n;
   TranslateRecord(TranslateDirection::FromDisk, b.OemTranslation, b.ReadHook, b.RecordLength,
@@ -462,11 +495,17 @@ void PutDbfRecord(DbfControlBlock& b, int32_t n) {
   }
 
   b.CleanRecord = 0;
-  TranslateRecord(TranslateDirection::ToDisk, b.OemTranslation, b.WriteHook, b.RecordLength,
-                  b.RecordLength, b.Record());
+  // A record of plain ASCII is its own OEM form: written as it is, without the two passes.
+  const bool asIs = b.WriteHook == nullptr && b.ReadHook == nullptr &&
+                    (!b.OemTranslation || platform::codepage::KeptByBothPages(b.Record() + 1, b.RecordLength - 1u));
+  if (!asIs)
+    TranslateRecord(TranslateDirection::ToDisk, b.OemTranslation, b.WriteHook, b.RecordLength,
+                    b.RecordLength, b.Record());
   uint32_t code = WriteExact(b.File, pos, b.Record(), b.RecordLength);
-  TranslateRecord(TranslateDirection::FromDisk, b.OemTranslation, b.ReadHook, b.RecordLength,
-                  b.RecordLength, b.Record());
+  if (code == 0 && b.Ahead.Holds(n)) std::memcpy(ReadAheadRecord(b, n), b.Record(), b.RecordLength);
+  if (!asIs)
+    TranslateRecord(TranslateDirection::FromDisk, b.OemTranslation, b.ReadHook, b.RecordLength,
+                    b.RecordLength, b.Record());
   if (code != 0) {
     if (append) {
       // Cut off whatever part of the record reached the disk and put back what it covered.
@@ -536,6 +575,7 @@ void WriteDeleteFlag(DbfControlBlock& b, int32_t n) {
     ReportError(static_cast<uint16_t>(code), where);
     return;
   }
+  if (b.Ahead.Holds(n)) ReadAheadRecord(b, n)[0] = b.Record()[0];
   if (b.State != dsAppended) b.State = dsModified;
   if (DbfSettings.FlushAfterWrite) FlushFile(b.File);
 }

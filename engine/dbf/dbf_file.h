@@ -51,6 +51,21 @@ enum DbfState : uint8_t {
   dsAppended = 3,  // records were added; the header's count is stale, the 0x1A byte missing
 };
 
+// Records read ahead: for an exclusive table whose records are read in order (a read of the
+// record after the last one read fills it), the disk bytes of records First .. First + Count - 1,
+// read in one go; every write of the block keeps them equal to the file. Off unless the work-area
+// layer switches it on (SetReadAhead).
+struct ReadAheadCache {
+  bool On = false;
+  std::vector<char> Bytes;
+  int32_t First = 0;
+  int32_t Count = 0;
+  int32_t LastRead = 0;  // the record read last
+  bool Holds(int32_t N) const { return N >= First && N < First + Count; }
+  void Forget() { Count = 0; }
+};
+inline constexpr size_t kReadAheadBytes = 64 * 1024;
+
 // One open table. The work area (engine/dbf/workarea.h) owns one; CreateDbf uses one as scratch.
 struct DbfControlBlock {
   std::string FileName;            // full path with extension, as opened
@@ -72,6 +87,7 @@ struct DbfControlBlock {
   int32_t CurrentRecord = 0;       // 0 when empty; RecordCount + 1 at the phantom end position
   int32_t CleanRecord = 0;         // the record buffer holds this record exactly as a read of the
                                    // file gives it (after a read or a write of it); 0: it may not
+  ReadAheadCache Ahead;            // records read ahead (exclusive tables read in order)
   bool AtEof = false;              // positioning flags, owned by the work-area layer
   bool AtBof = false;
   uint8_t OpenMode = 0;            // the file-open mode in force when the file was opened
@@ -106,7 +122,8 @@ void CloseDbf(DbfControlBlock& Block);
 // Reads record N into the record buffer (OEM to ANSI, read hook) and makes it current. 212 for
 // N outside 1..RecordCount (nothing changes), 213 for a short read, else the I/O code; after a
 // failure the current record is unchanged and the buffer's contents undefined. CleanRecord := N
-// after a read, 0 after a failure.
+// after a read, 0 after a failure. With read-ahead on, the record comes from the records read
+// ahead when they hold it.
 void GetDbfRecord(DbfControlBlock& Block, int32_t N);
 
 // Writes the record buffer as record N; N > RecordCount appends one record at RecordCount + 1

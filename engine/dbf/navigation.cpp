@@ -29,7 +29,7 @@ std::string Quoted(const std::string& s) { return "\"" + s + "\""; }
 bool ReadCurrent(WorkArea& a, int32_t n) {
   Errors.DbfError = 0;
   DbfControlBlock& t = a.Table;
-  if (a.Exclusive && n == t.CurrentRecord && n == t.CleanRecord && n >= 1 && n <= t.RecordCount) {
+  if (n == t.CurrentRecord && n == t.CleanRecord && n >= 1 && n <= t.RecordCount && SoleUser(a)) {
     // Reading the record again: the buffer holds it as the file does, and nobody else can change
     // an exclusive table.
     t.AtEof = t.AtBof = false;

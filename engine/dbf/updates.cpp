@@ -216,6 +216,7 @@ bool EmptyTable(WorkArea& a, ZapSteps& done) {
   // From here on the records are gone: the block says so even if the end mark cannot be written,
   // so that the close writes a header with the count 0 (and tries the end mark again).
   done.removed = true;
+  t.Ahead.Forget();
   t.RecordCount = 0;
   t.State = dsAppended;
   ClearRecord();

@@ -325,10 +325,22 @@ uint32_t ReopenExclusive(bool exclusive) {
     return code;
   }
   t.OpenMode = static_cast<uint8_t>(mode);
+  t.Ahead = ReadAheadCache{};  // read ahead only on a table opened exclusively by Use
   a->Exclusive = exclusive;
   a->ReopenedExclusive = exclusive;
   WorkAreas.ReopenedExclusive = exclusive;
   return 0;
+}
+
+bool SoleUser(const WorkArea& a) {
+  return a.Exclusive && (a.Table.OpenMode & 0x70) != os::fmShareDenyNone;
+}
+
+void SetReadAhead(bool on) {
+  WorkArea* a = CheckInUse("SetReadAhead");
+  if (a == nullptr) return;
+  a->Table.Ahead = ReadAheadCache{};
+  a->Table.Ahead.On = on && SoleUser(*a);
 }
 
 bool HasProductionIndex() {

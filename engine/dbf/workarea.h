@@ -151,6 +151,14 @@ void ClearRecord();
 // table stays open as it was.
 uint32_t ReopenExclusive(bool Exclusive);
 
+// True when no other work area or process can have the area's table open: it was opened for
+// exclusive use (EXCLUSIVE, or with sharing off) in an exclusive file mode.
+bool SoleUser(const WorkArea& Area);
+// Read-ahead for the current area (DbfControlBlock::Ahead): a read of the record after the one
+// read last reads 64 KB of records in one go. Takes effect only where SoleUser holds (nobody else
+// can change the records read ahead); the dataset components switch it on for their area.
+void SetReadAhead(bool On);
+
 // Header byte 28: the table has a production index (false for dBASE II and empty areas).
 bool HasProductionIndex();
 // Sets header byte 28 to 1 or 0; a change marks the header modified so that close writes it.

@@ -66,6 +66,31 @@ void TranslateBuffer(char* text, size_t length, const std::array<unsigned char, 
 
 }  // namespace
 
+bool KeptByBothPages(const char* text, size_t length) {
+  static const bool identity =
+      KeepsPrintableAscii(detail::AnsiToOemTable()) && KeepsPrintableAscii(detail::OemToAnsiTable());
+  if (!identity) return false;
+  constexpr uint64_t kHigh = 0x8080808080808080ull;
+  constexpr uint64_t kSpaces = 0x2020202020202020ull;
+  // As TranslateBuffer tells printable ASCII: 32 bytes at a time, then 8, then one by one.
+  size_t i = 0;
+  for (; i + 32 <= length; i += 32) {
+    uint64_t w[4];
+    std::memcpy(w, text + i, sizeof w);
+    if ((((w[0] | (w[0] - kSpaces)) | (w[1] | (w[1] - kSpaces)) | (w[2] | (w[2] - kSpaces)) |
+          (w[3] | (w[3] - kSpaces))) & kHigh) != 0)
+      return false;
+  }
+  for (; i + 8 <= length; i += 8) {
+    uint64_t w;
+    std::memcpy(&w, text + i, sizeof w);
+    if (((w | (w - kSpaces)) & kHigh) != 0) return false;
+  }
+  for (; i < length; ++i)
+    if (U8(text[i]) < 0x20 || U8(text[i]) >= 0x80) return false;
+  return true;
+}
+
 void AnsiToOemBuffer(char* text, size_t length) {
   static const bool identity = KeepsPrintableAscii(detail::AnsiToOemTable());
   TranslateBuffer(text, length, detail::AnsiToOemTable(), identity);

@@ -19,6 +19,9 @@ void AnsiToOemBuffer(char* text, size_t length);
 void OemToAnsiBuffer(char* text, size_t length);
 std::string AnsiToOem(std::string_view text);
 std::string OemToAnsi(std::string_view text);
+// True when both conversions leave every byte of the text as it is (all printable ASCII, which
+// both pages share): a conversion to OEM and back is then the text itself.
+bool KeptByBothPages(const char* text, size_t length);
 
 // Windows-1252 letters, accented ones included: a..z, A..Z, ƒ Š Œ Ž š œ ž Ÿ (0x83, 0x8A,
 // 0x8C, 0x8E, 0x9A, 0x9C, 0x9E, 0x9F), ª µ º, and 0xC0..0xFF except the multiplication and

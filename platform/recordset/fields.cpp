@@ -17,7 +17,8 @@ namespace fmt = platform::formats;
 
 namespace {
 
-// Room for a string field's native form: on the stack for the usual widths.
+// Room for a string field's native form: on the stack for the usual widths. Not cleared: the
+// record set fills every byte of a value it reads, and SetAsString fills what it writes.
 class TextBuffer {
  public:
   explicit TextBuffer(size_t size) {
@@ -26,7 +27,7 @@ class TextBuffer {
   char* data() { return heap_.empty() ? local_ : heap_.data(); }
 
  private:
-  char local_[256] = {};
+  char local_[256];
   std::vector<char> heap_;
 };
 
@@ -167,9 +168,9 @@ void TField::SetValue(const Variant& value) {
 TStringField::TStringField(int size) : TField(TFieldType::ftString, size + 1) { SetSize(size); }
 
 std::string TStringField::AsString() const {
-  TextBuffer buffer(static_cast<size_t>(DataSize()) + 1);
+  TextBuffer buffer(static_cast<size_t>(DataSize()));
   if (!GetData(buffer.data())) return std::string();
-  return std::string(buffer.data());
+  return std::string(buffer.data(), strnlen(buffer.data(), static_cast<size_t>(DataSize())));
 }
 
 int64_t TStringField::AsInteger() const {
@@ -194,15 +195,16 @@ bool TStringField::AsBoolean() const {
 }
 
 Variant TStringField::Value() const {
-  TextBuffer buffer(static_cast<size_t>(DataSize()) + 1);
+  TextBuffer buffer(static_cast<size_t>(DataSize()));
   if (!GetData(buffer.data())) return Variant();
-  return Variant(std::string(buffer.data()));
+  return Variant(std::string(buffer.data(), strnlen(buffer.data(), static_cast<size_t>(DataSize()))));
 }
 
 void TStringField::SetAsString(const std::string& value) {
   TextBuffer buffer(static_cast<size_t>(DataSize()));
   const size_t length = std::min(value.size(), static_cast<size_t>(Size()));
   std::memcpy(buffer.data(), value.data(), length);
+  std::memset(buffer.data() + length, 0, static_cast<size_t>(DataSize()) - length);
   SetData(buffer.data());
 }
 

@@ -17,19 +17,21 @@ std::function<void(const std::exception&)>& ExceptionHandler() {
 
 char UpperAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
-}  // namespace
-
-size_t TDataSet::NoCaseHash::operator()(std::string_view name) const {
-  size_t h = 1469598103934665603ull;
-  for (char c : name) h = (h ^ static_cast<unsigned char>(UpperAscii(c))) * 1099511628211ull;
-  return h;
-}
-
-bool TDataSet::NoCaseEqual::operator()(std::string_view a, std::string_view b) const {
+bool SameName(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (size_t i = 0; i < a.size(); ++i)
     if (UpperAscii(a[i]) != UpperAscii(b[i])) return false;
   return true;
+}
+
+}  // namespace
+
+uint32_t TDataSet::NameHash(std::string_view name) {
+  // FNV-1a over the bytes with bit 5 set, so that a letter hashes alike in both cases (other
+  // bytes may share a value; SameName tells them apart).
+  uint32_t h = 2166136261u;
+  for (char c : name) h = (h ^ (static_cast<unsigned char>(c) | 0x20u)) * 16777619u;
+  return h;
 }
 
 std::vector<std::string> SplitFieldNames(const std::string& names) {
@@ -147,10 +149,17 @@ void TDataSet::ActivateFirst() {
 // Fields.
 
 void TDataSet::IndexFields() const {
-  byName_.clear();
+  size_t size = 16;
+  while (size < 2 * fields_.size()) size *= 2;
+  byName_.assign(size, NameSlot{});
   for (const std::unique_ptr<TField>& f : fields_) {
-    if (!byName_.emplace(f->FieldName(), f.get()).second)
-      DatabaseError("Duplicate field name '" + f->FieldName() + "'", this);
+    const uint32_t hash = NameHash(f->FieldName());
+    size_t i = hash & (size - 1);
+    for (; byName_[i].Field != nullptr; i = (i + 1) & (size - 1)) {
+      if (byName_[i].Hash == hash && SameName(byName_[i].Field->FieldName(), f->FieldName()))
+        DatabaseError("Duplicate field name '" + f->FieldName() + "'", this);
+    }
+    byName_[i] = {hash, f.get()};
   }
   namesChanged_ = false;
 }
@@ -177,8 +186,13 @@ void TDataSet::AddFieldsFromDefs() {
 
 TField* TDataSet::FindField(const std::string& name) const {
   if (namesChanged_) IndexFields();
-  auto it = byName_.find(std::string_view(name));
-  return it == byName_.end() ? nullptr : it->second;
+  if (byName_.empty()) return nullptr;
+  const uint32_t hash = NameHash(name);
+  const size_t mask = byName_.size() - 1;
+  for (size_t i = hash & mask; byName_[i].Field != nullptr; i = (i + 1) & mask) {
+    if (byName_[i].Hash == hash && SameName(byName_[i].Field->FieldName(), name)) return byName_[i].Field;
+  }
+  return nullptr;
 }
 
 TField& TDataSet::FieldByName(const std::string& name) const {
@@ -321,20 +335,16 @@ bool TDataSet::GetNextRecord() {
     if (state_ == TDataSetState::dsInsert && GetBookmarkFlag(active_) == TBookmarkFlag::bfCurrent)
       mode = TGetMode::gmCurrent;
   }
-  if (GetRecord(spare_, mode, true) != TGetResult::grOK) {
-    CursorPosChanged();
-    return false;
-  }
-  std::swap(active_, spare_);
-  if (recordCount_ == 0) bof_ = eof_ = false;
-  recordCount_ = 1;
-  cursorOnActive_ = true;
-  return true;
+  return FetchRecord(mode);
 }
 
 bool TDataSet::GetPriorRecord() {
   if (recordCount_ > 0) SetCurrentRecord();
-  if (GetRecord(spare_, TGetMode::gmPrior, true) != TGetResult::grOK) {
+  return FetchRecord(TGetMode::gmPrior);
+}
+
+bool TDataSet::FetchRecord(TGetMode mode) {
+  if (GetRecord(spare_, mode, true) != TGetResult::grOK) {
     CursorPosChanged();
     return false;
   }

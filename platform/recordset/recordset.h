@@ -21,7 +21,6 @@
 #include <memory>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "platform/recordset/fields.h"
@@ -277,6 +276,8 @@ class TDataSet {
   // the active record.
   bool GetNextRecord();
   bool GetPriorRecord();
+  // Reads the record Mode names into the spare buffer, which becomes the active one on success.
+  bool FetchRecord(TGetMode Mode);
   // Reads the first record after the cursor into the active buffer (after an open or a First).
   void ActivateFirst();
   void SetCurrentRecord();
@@ -287,17 +288,16 @@ class TDataSet {
   TDataSetState state_ = TDataSetState::dsInactive;
   TFieldDefs fieldDefs_;
   std::vector<std::unique_ptr<TField>> fields_;
-  // Field names compared without case, looked up without building a key.
-  struct NoCaseHash {
-    using is_transparent = void;
-    size_t operator()(std::string_view Name) const;
+  // The fields by name, compared without case: an open-addressing table of a power-of-two size
+  // at least twice the field count, probed linearly (a report reads hundreds of fields by name
+  // for every record).
+  struct NameSlot {
+    uint32_t Hash = 0;
+    TField* Field = nullptr;  // null: the slot is free
   };
-  struct NoCaseEqual {
-    using is_transparent = void;
-    bool operator()(std::string_view A, std::string_view B) const;
-  };
-  mutable std::unordered_map<std::string, TField*, NoCaseHash, NoCaseEqual> byName_;  // name -> field
-  mutable bool namesChanged_ = false;                        // byName_ must be rebuilt
+  static uint32_t NameHash(std::string_view Name);
+  mutable std::vector<NameSlot> byName_;
+  mutable bool namesChanged_ = false;  // byName_ must be rebuilt
   std::vector<TField*> byNumber_;                    // column number -> data field
   bool defaultFields_ = false;
   int bookmarkSize_ = 0;

@@ -8,6 +8,7 @@
 
 #include "engine/dbf/memo.h"
 #include "platform/formats/datetime.h"
+#include "platform/formats/formats.h"
 #include "tests/dataset/dataset_fixture.h"
 #include "tests/support/child_process.h"
 
@@ -401,6 +402,27 @@ TEST_F(RecordSetTest, DatesTakeTheirCenturyFromTheWindowAndNumbersTheirDecimals)
   dbf.Skip(1);
   EXPECT_DOUBLE_EQ(dbf.GetFieldNum("AMOUNT"), 2.68);
   EXPECT_EQ(dbf.FieldByName("NAME").AsString(), "  ab");
+}
+
+TEST_F(RecordSetTest, ADateWithoutADateTextIsStoredBlankWithANotice) {
+  TXqDbf dbf("dbf1");
+  OpenTable(dbf, People(ThreePeople()));
+  dbf.Edit();
+  EXPECT_FALSE(dbf.FieldByName("BORN").IsNull());
+  // A platform date format the engine's date check cannot read (changed behind the engine).
+  fmt::SetShortDateFormat("yyyyMMdd");
+  ui.ExpectMessage("        Invalid date       ");
+  dbf.FieldByName("BORN").SetAsDateTime(40574);
+  morvane::WorkArea& area = *morvane::GetWorkArea(dbf.Area());
+  const uint8_t* slot = morvane::TypedFieldSlot(area, 4);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(slot) + 1, slot[0]), "  /  /  ");
+  // The engine's message display shows notices only in message mode 2.
+  EXPECT_EQ(morvane::MessageMode(1), 2);
+  dbf.FieldByName("BORN").SetAsDateTime(40575);
+  EXPECT_EQ(morvane::MessageMode(0), 1);
+  morvane::MessageMode(2);
+  dbf.Cancel();
+  morvane::SetDateConvention(0);
 }
 
 TEST_F(RecordSetTest, WideWholeNumbersAreNeverCut) {

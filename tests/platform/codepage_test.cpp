@@ -211,4 +211,26 @@ TEST(Codepage, ExternalTextIsReadInTheEncodingItIsIn) {
   EXPECT_FALSE(cp::IsValidUtf8("\xC3"));
 }
 
+// The texts a conversion to OEM and back leaves as they are: plain printable ASCII, whatever
+// its length and wherever a byte outside it stands (the check takes eight bytes at a time).
+TEST(CodepageTest, KeptByBothPagesIsPlainPrintableAscii) {
+  const std::string plain = "Census Tract 201, Sample County ~ 12345";
+  EXPECT_TRUE(cp::KeptByBothPages(plain.data(), plain.size()));
+  EXPECT_TRUE(cp::KeptByBothPages(plain.data(), 0));
+  for (size_t at : {size_t{0}, size_t{5}, size_t{8}, size_t{31}, plain.size() - 1}) {
+    for (char odd : {'\x80', '\xE9', '\x1F', '\0', '\x7F'}) {
+      std::string text = plain;
+      text[at] = odd;
+      const bool kept = odd == '\x7F';  // DEL is ASCII and kept by both tables
+      EXPECT_EQ(cp::KeptByBothPages(text.data(), text.size()), kept) << at << " " << int(odd);
+      if (kept) {
+        std::string roundTrip = text;
+        cp::AnsiToOemBuffer(roundTrip.data(), roundTrip.size());
+        cp::OemToAnsiBuffer(roundTrip.data(), roundTrip.size());
+        EXPECT_EQ(roundTrip, text);
+      }
+    }
+  }
+}
+
 }  // namespace
