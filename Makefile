@@ -11,6 +11,10 @@ SAN_BUILD ?= build-san
 JOBS      ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_GEN := $(shell command -v ninja >/dev/null 2>&1 && echo "-G Ninja")
 
+# The project's own builds treat warnings as errors (for anyone else configuring the tree they stay
+# warnings).
+WERROR    := -DAGEMILL_WERROR=ON
+
 .PHONY: all deps build build-san test test-fast run clean bench bench-quick bench-deps
 
 all: build
@@ -19,10 +23,10 @@ deps:
 	@bash tools/install-packages.sh
 
 $(BUILD)/CMakeCache.txt: | deps
-	cmake -S . -B $(BUILD) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	cmake -S . -B $(BUILD) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(WERROR)
 
 $(SAN_BUILD)/CMakeCache.txt: | deps
-	cmake -S . -B $(SAN_BUILD) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Debug -DAGEMILL_SANITIZE=ON -DAGEMILL_GUI=OFF
+	cmake -S . -B $(SAN_BUILD) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Debug -DAGEMILL_SANITIZE=ON -DAGEMILL_GUI=OFF $(WERROR)
 
 build: deps $(BUILD)/CMakeCache.txt
 	cmake --build $(BUILD) -j $(JOBS)
@@ -59,7 +63,7 @@ bench-deps:
 
 $(BENCH_BUILD)/CMakeCache.txt: | bench-deps
 	cmake -S . -B $(BENCH_BUILD) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Release \
-	  "-DCMAKE_CXX_FLAGS_RELEASE=-O2 -DNDEBUG" -DAGEMILL_GUI=OFF
+	  "-DCMAKE_CXX_FLAGS_RELEASE=-O2 -DNDEBUG" -DAGEMILL_GUI=OFF $(WERROR)
 
 bench: bench-deps $(BENCH_BUILD)/CMakeCache.txt
 	cmake --build $(BENCH_BUILD) -j $(JOBS) --target agemill_bench
