@@ -26,8 +26,9 @@ file(RELATIVE_PATH share_from_bin ${CMAKE_INSTALL_FULL_BINDIR}
      ${CMAKE_INSTALL_FULL_DATADIR}/agemill)
 if(NOT share_from_bin STREQUAL "../share/agemill")
   message(WARNING "The installed programs look for their shipped files in ../share/agemill "
-                  "beside their folder, but this install puts them in ${share_from_bin}; set "
-                  "AGEMILL_SHARE to that folder when running them.")
+                  "from their own folder, but this install puts them in "
+                  "${CMAKE_INSTALL_FULL_DATADIR}/agemill; set AGEMILL_SHARE to that folder "
+                  "when running them.")
 endif()
 
 # The manual pages, with the project's version filled in and compressed as Debian wants them

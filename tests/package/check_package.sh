@@ -7,7 +7,8 @@
 #   - its files: the two programs, the shipped files, the desktop entry, the icon and the
 #     manual pages, and nothing else;
 #   - the desktop entry passes desktop-file-validate and names the installed program and icon;
-#   - the manual pages format without warnings and describe every command of each program;
+#   - the manual pages format without warnings and describe every command of each program,
+#     and morvane's examples run as printed;
 #   - the installed programs, run from where they were unpacked, find their shipped files there
 #     (the per-user folder is seeded from them), create a dataset from a small download, list
 #     it, show its table with morvane, and draw the window offscreen;
