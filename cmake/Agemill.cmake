@@ -9,8 +9,10 @@
 #   One GoogleTest program of every .cpp file in the calling folder, each test case a CTest
 #   test. Label "engine" marks suites that also run in the sanitizer build.
 
-find_package(GTest REQUIRED)
-include(GoogleTest)
+if(BUILD_TESTING)
+  find_package(GTest REQUIRED)
+  include(GoogleTest)
+endif()
 
 function(agemill_add_folder dir)
   if(NOT IS_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/${dir})

@@ -7,7 +7,7 @@
 set -euo pipefail
 build="${1:-build}"
 agemill="$build/gui/agemill"
-[ -x "$agemill" ] || agemill="$build/cli/agemill/agemill"
+[ -x "$agemill" ] || agemill="$build/bin/agemill"   # a build without the window
 sample="$build/tools/factfinder-sample/factfinder-sample"
 
 if [ -n "${AGEMILL_HOME:-}" ]; then

@@ -13,6 +13,13 @@ std::atomic<long> allocations{0};
 }  // namespace
 
 // Every unaligned allocation function is replaced, so that each new meets its own delete.
+// gcc, when it inlines these deletes into code that called operator new (at -Os), takes the
+// free() for a mismatch with the library's new: it cannot tell that that new is the one below,
+// which allocates with malloc(). The pairing is right; the warning is off for these functions.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+#endif
 void* operator new(std::size_t size) {
   ++allocations;
   if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
@@ -32,6 +39,9 @@ void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
 void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
 void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
 
 namespace exprtest {
 namespace {
