@@ -27,6 +27,7 @@
 #include "gui/grid_view.h"
 #include "gui/list_model.h"
 #include "gui/options_dialog.h"
+#include "gui/profile_panel.h"
 #include "gui/text.h"
 
 namespace gui {
@@ -45,6 +46,8 @@ constexpr QRect kGoButton{126, 140, 52, 22};
 constexpr QRect kFindLabel{2, 166, 62, 20};
 constexpr QRect kFindEdit{64, 166, kPanelWidth - 64, 20};
 constexpr QRect kSaveToFile{2, 188, kPanelWidth - 4, 18};
+// The profile panel's width at start, at the window's right edge.
+constexpr int kProfileWidth = 250;
 
 // Radio buttons of a group in columns filled top down, as a radio group lays them out; `columnX`
 // holds the left edge of each column inside the box.
@@ -94,8 +97,12 @@ MainWindow::MainWindow(app::Ttract1f& tract, QtUi& ui) : tract_(tract), ui_(ui) 
   splitter_->setChildrenCollapsible(false);
   splitter_->addWidget(BuildLeftPanel());
   splitter_->addWidget(BuildRightPanel());
+  profile_ = new ProfilePanel;
+  profile_->setMinimumWidth(160);
+  splitter_->addWidget(profile_);
   splitter_->setStretchFactor(1, 1);
-  splitter_->setSizes({kPanelWidth, app::Ttract1f::kWidth - kPanelWidth});
+  splitter_->setSizes(
+      {kPanelWidth, app::Ttract1f::kWidth - kPanelWidth - kProfileWidth, kProfileWidth});
   setCentralWidget(splitter_);
 
   auto* bar = new QStatusBar(this);
@@ -232,6 +239,11 @@ QWidget* MainWindow::BuildLeftPanel() {
   connect(list_, &QListView::doubleClicked, this, [this](const QModelIndex&) {
     Dispatch(tract_.ListBox1.OnDblClick);
   });
+  // The profile follows the user through the list (keys, clicks, selection).
+  connect(list_->selectionModel(), &QItemSelectionModel::currentChanged, this,
+          [this](const QModelIndex&, const QModelIndex&) { RefreshProfile(); });
+  connect(list_->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+          [this](const QItemSelection&, const QItemSelection&) { RefreshProfile(); });
   layout->addWidget(list_, 1);
   return panel;
 }
@@ -277,6 +289,8 @@ void MainWindow::ReadWidgets() {
   if (listShown_ == lb.Items) {
     lb.Selected = SelectedFlags(list_->selectionModel()->selection(), lb.Count());
     selectionShown_ = lb.Selected;
+    const QModelIndex current = list_->currentIndex();
+    lb.ItemIndex = current.isValid() ? current.row() : -1;
     const QModelIndex top = list_->indexAt(QPoint(0, 0));
     lb.TopIndex = top.isValid() ? top.row() : 0;
   }
@@ -292,6 +306,7 @@ void MainWindow::Dispatch(const app::TNotifyEvent& handler) {
     SyncFromModel();
   }
   busy_ = false;
+  RefreshProfile();
   if (closePending_) {
     closePending_ = false;
     close();
@@ -300,6 +315,12 @@ void MainWindow::Dispatch(const app::TNotifyEvent& handler) {
 
 void MainWindow::DispatchMenu(const std::string& name) {
   Dispatch([this, name] { tract_.Click(name); });
+}
+
+void MainWindow::RefreshProfile() {
+  if (busy_ || syncing_ || !profile_) return;
+  ReadWidgets();
+  profile_->Show(tract_.CurrentProfile(ProfileDrawingSize()));
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
@@ -364,6 +385,10 @@ void MainWindow::SyncFromModel() {
                                     QItemSelectionModel::ClearAndSelect);
     selectionShown_ = lb.Selected;
   }
+  if (lb.ItemIndex >= 0 && lb.ItemIndex < lb.Count() && list_->currentIndex().row() != lb.ItemIndex) {
+    list_->selectionModel()->setCurrentIndex(listModel_->index(lb.ItemIndex),
+                                             QItemSelectionModel::NoUpdate);
+  }
   if (lb.TopIndex >= 0 && lb.TopIndex < lb.Count()) {
     list_->scrollTo(listModel_->index(lb.TopIndex), QAbstractItemView::PositionAtTop);
   }
@@ -385,6 +410,7 @@ void MainWindow::SyncFromModel() {
     }
   }
   syncing_ = false;
+  RefreshProfile();
 }
 
 }  // namespace gui

@@ -31,6 +31,7 @@ class QToolBar;
 namespace gui {
 
 class EntryListModel;
+class ProfilePanel;
 class ReportGridView;
 
 class MainWindow : public QMainWindow {
@@ -44,6 +45,7 @@ class MainWindow : public QMainWindow {
   // The list's view (tests drive it).
   QListView* ListView() const { return list_; }
   ReportGridView* GridView(int number) const { return grids_.at(static_cast<size_t>(number - 1)); }
+  ProfilePanel* Profile() const { return profile_; }
   // True while a handler runs.
   bool Busy() const { return busy_; }
   // Runs `handler` as the window runs the handlers of its events: widgets to models, the handler
@@ -66,6 +68,9 @@ class MainWindow : public QMainWindow {
   // that arrives while another handler runs is dropped.
   void Dispatch(const app::TNotifyEvent& handler);
   void DispatchMenu(const std::string& name);
+  // Shows the profile of the list's current entry (or of the first selected) for the chosen race
+  // in the profile panel. Not while a handler runs: it reads through the dataset the handler uses.
+  void RefreshProfile();
 
   app::Ttract1f& tract_;
   QtUi& ui_;
@@ -91,6 +96,7 @@ class MainWindow : public QMainWindow {
   std::vector<bool> selectionShown_;    // the selection it shows
   QStackedLayout* gridStack_ = nullptr;  // the three grids, one shown
   std::vector<ReportGridView*> grids_;
+  ProfilePanel* profile_ = nullptr;
   QLabel* status_ = nullptr;
   QElapsedTimer statusPainted_;  // since the status line was last painted at once
 };

@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "app/profile/census_cells.h"
+#include "app/profile/indicator_rows.h"
+#include "app/profile/pyramid.h"
 #include "app/tract1/controls.h"
 #include "app/tract1/report_layout.h"
 #include "app/tract1/settings.h"
@@ -153,6 +155,16 @@ class Ttract1f {
   // File > Save profile as HTML: the age pyramid and the indicators of the current entry
   // (ProfileEntry) for the chosen race, as a page the user names.
   bool SaveProfileHTML1Click();
+  // What the window's profile panel shows: the pyramid and the indicator rows of the profile
+  // entry (ProfileEntry) for the chosen race, or, when there is none to show, why (`caption`
+  // alone). Reads one record through dbf1; never throws and changes nothing the user sees.
+  struct ProfileView {
+    std::string caption;  // "<key> <area name> \x97 <race label>", or the reason
+    bool shown = false;   // a record was found: `pyramid` and `rows` hold its profile
+    app::profile::PyramidDrawing pyramid;
+    std::vector<app::profile::IndicatorRow> rows;
+  };
+  ProfileView CurrentProfile(app::profile::PyramidSize size = {});
   // Options > Set Options / Help > About: the front end shows the dialogs (OnShowOptions,
   // OnShowAbout); without one nothing happens.
   void Year1Click();

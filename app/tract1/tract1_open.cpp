@@ -178,6 +178,7 @@ void Ttract1f::Edit1DblClick() {
   if (found >= 0) {
     ListBox1.Selected[static_cast<size_t>(found)] = true;
     ListBox1.TopIndex = found;
+    ListBox1.ItemIndex = found;  // the entry found is the current one (the profile shows it)
   } else {
     ui_.ShowMessage("Not found.");
   }

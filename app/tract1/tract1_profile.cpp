@@ -41,6 +41,49 @@ std::optional<profile::CensusCells> Ttract1f::ReadCells(const std::string& keyPr
   return cells;
 }
 
+namespace {
+
+// An entry's key prefix (its first word) and area name (from column 16, without trailing blanks).
+std::string EntryKey(const std::string& text) { return text.substr(0, text.find(' ')); }
+std::string EntryName(const std::string& text) {
+  return morvane::TrimRight(text.size() > 15 ? text.substr(15) : std::string());
+}
+
+}  // namespace
+
+Ttract1f::ProfileView Ttract1f::CurrentProfile(profile::PyramidSize size) {
+  ProfileView view;
+  if (!dbf1.Active()) {
+    view.caption = "Open an AX dataset to see the age profile of an area.";
+    return view;
+  }
+  const int entry = ProfileEntry();
+  if (entry < 0) {
+    view.caption = "Select an area in the list to see its age profile.";
+    return view;
+  }
+  const std::string& text = ListBox1.Items[static_cast<size_t>(entry)];
+  const std::string key = EntryKey(text);
+  const std::string name = EntryName(text);
+  // The key as people write it, without the list's "." padding.
+  view.caption = key.substr(0, key.find_last_not_of('.') + 1) + " " + name + " \x97 " + RaceLabel();
+  try {
+    const std::optional<profile::CensusCells> cells = ReadCells(key, RaceCode());
+    if (!cells) {
+      view.caption += ": not in the dataset";
+      return view;
+    }
+    view.rows = profile::IndicatorRows(profile::ComputeIndicators(*cells));
+    view.pyramid = profile::BuildPyramid(*cells, name, RaceLabel(), size);
+    view.shown = true;
+  } catch (const std::exception& e) {
+    // A damaged record or table: the panel says so; the error box is for the user's own actions.
+    view.caption += ": " + std::string(e.what());
+    view.rows.clear();
+  }
+  return view;
+}
+
 bool Ttract1f::SaveProfileHTML1Click() {
   const int entry = ProfileEntry();
   if (entry < 0) {
@@ -48,8 +91,8 @@ bool Ttract1f::SaveProfileHTML1Click() {
     return false;
   }
   const std::string& text = ListBox1.Items[static_cast<size_t>(entry)];
-  const std::string key = text.substr(0, text.find(' '));
-  const std::string name = morvane::TrimRight(text.size() > 15 ? text.substr(15) : std::string());
+  const std::string key = EntryKey(text);
+  const std::string name = EntryName(text);
   const std::optional<profile::CensusCells> cells = ReadCells(key, RaceCode());
   if (!cells) {
     ui_.ShowMessage("These records are not in the dataset; their cells are left empty:\n" + key +

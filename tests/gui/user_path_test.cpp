@@ -7,6 +7,7 @@
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QSpinBox>
+#include <QTableWidget>
 #include <QTimer>
 #include <QUrl>
 #include <algorithm>
@@ -15,6 +16,7 @@
 #include <map>
 #include <set>
 
+#include "gui/profile_panel.h"
 #include "platform/grid/report_grid.h"
 #include "tests/gui/gui_fixture.h"
 
@@ -585,3 +587,74 @@ TEST_F(UserPathTest, ATableThatIsNoAxDatasetIsAnErrorAndTheWindowGoesOn) {
 }
 
 }  // namespace
+
+namespace {
+
+// The profile panel as the user reads it: its caption, its indicator rows (label -> value), the
+// number of bars its pyramid draws.
+struct ShownProfile {
+  QString caption;
+  std::map<QString, QString> rows;
+  int bars = -1;  // -1: no pyramid
+};
+ShownProfile ReadProfile(gui::MainWindow& window) {
+  gui::ProfilePanel* panel = window.Profile();
+  ShownProfile shown;
+  shown.caption = panel->Caption()->text();
+  QTableWidget* table = panel->Indicators();
+  for (int r = 0; r < table->rowCount(); ++r) {
+    shown.rows[table->item(r, 0)->text()] = table->item(r, 1)->text();
+  }
+  if (panel->Pyramid()->HasDrawing()) {
+    shown.bars = static_cast<int>(panel->Pyramid()->Drawing().bars.size());
+  }
+  return shown;
+}
+
+}  // namespace
+
+TEST_F(UserPathTest, TheProfilePanelFollowsTheListAndTheRaceList) {
+  const std::vector<FfArea> areas = Areas();
+  const std::string dataset = CreateThroughWindow(areas);
+  ShownProfile p = ReadProfile(*window);
+  EXPECT_EQ(p.caption, "Open an AX dataset to see the age profile of an area.");
+  EXPECT_TRUE(p.rows.empty());
+  EXPECT_EQ(p.bars, -1);
+
+  OpenThroughWindow(dataset);
+  EXPECT_EQ(ReadProfile(*window).caption, "Select an area in the list to see its age profile.");
+
+  // a click on an entry shows its profile
+  ClickEntry(kAutauga);
+  p = ReadProfile(*window);
+  EXPECT_EQ(p.caption, QString::fromUtf8("05001001 Autauga County, Alabama \xE2\x80\x94 Total Population"));
+  EXPECT_EQ(p.bars, 42);
+  ASSERT_EQ(p.rows.size(), 10u);
+  EXPECT_EQ(Digits(p.rows["Total population"]), Number(areas[0].Field(0, 4)));
+  EXPECT_EQ(Digits(p.rows["Males"]), Number(areas[0].Field(0, 5)));
+  EXPECT_EQ(Digits(p.rows["Females"]), Number(areas[0].Field(0, 109)));
+
+  // the arrow keys move the profile through the list, names outside ASCII included
+  List()->setFocus();
+  for (int row = kAutauga; row < kDonaAna; ++row) QTest::keyClick(List(), Qt::Key_Down);
+  p = ReadProfile(*window);
+  EXPECT_EQ(p.caption, "05035013 " + kDonaAnaName + QString::fromUtf8(" \xE2\x80\x94 Total Population"));
+  EXPECT_EQ(Digits(p.rows["Total population"]), Number(areas[6].Field(0, 4)));
+
+  // another race: the same area's record of that iteration
+  auto* race = Find<QComboBox>("racecombo");
+  race->setFocus();
+  QTest::keyClick(race, Qt::Key_End);  // "H-Hispanic"
+  p = ReadProfile(*window);
+  EXPECT_TRUE(p.caption.endsWith(QString::fromUtf8("\xE2\x80\x94 Hispanic"))) << p.caption.toStdString();
+  EXPECT_EQ(Digits(p.rows["Total population"]), Number(areas[6].Field(8, 4)));
+  EXPECT_EQ(p.bars, 42);
+
+  // Find in List makes the entry it finds the one the panel shows
+  auto* find = Find<QLineEdit>("Edit1");
+  find->clear();
+  QTest::keyClicks(find, "Tract 202");
+  QTest::mouseDClick(find, Qt::LeftButton);
+  EXPECT_TRUE(ReadProfile(*window).caption.startsWith("14001001020200 Census Tract 202"))
+      << ReadProfile(*window).caption.toStdString();
+}
