@@ -7,8 +7,9 @@
 
 namespace app {
 
-// The program's file version.
-inline constexpr const char* kFileVersion = "1.1.1.8";
+// The program's file version: the project's version (CMakeLists.txt), which the Debian package
+// and the manual pages carry too.
+inline constexpr const char* kFileVersion = AGEMILL_VERSION;
 
 class TAboutf {
  public:
