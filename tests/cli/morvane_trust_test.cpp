@@ -314,7 +314,7 @@ TEST_F(TrustTest, EveryErrorHasATextAndEveryCommandItsHelp) {
   }
   const clitest::RunResult version = Morvane({"--version"});
   EXPECT_EQ(version.status, 0);
-  EXPECT_THAT(version.out, ::testing::MatchesRegex("morvane [0-9]+\\.[0-9]+\\.[0-9]+\n"));
+  EXPECT_THAT(version.out, ::testing::MatchesRegex("morvane [0-9]+(\\.[0-9]+)+\n"));  // 1.2.3 or 1.2.3.4
 }
 
 }  // namespace
