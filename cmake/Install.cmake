@@ -59,6 +59,8 @@ set(AGEMILL_PACKAGE_MAINTAINER "Agemill developers <agemill@localhost>"
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME agemill)
 set(CPACK_PACKAGE_VENDOR Agemill)
+# All four parts of the version (CPack would otherwise make it of the first three).
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_CONTACT "${AGEMILL_PACKAGE_MAINTAINER}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "age structure of census populations")
 # Wrapped as a Debian description is (CPack starts each line with the blank it needs).
