@@ -368,6 +368,19 @@ TEST_F(TablesTest, AMissingRecordLeavesItsCellsEmptyAndIsNamed) {
   const FfArea& b = AreaOf(baldwin);
   EXPECT_EQ(w->grid3.Cell(3, 9), Count(b.Field(1, 4)));
   EXPECT_EQ(w->grid3.Cell(3, 21), Count(b.Field(3, 4)));
+
+  // The profile panel names the missing record and shows no other area's figures.
+  w->ListBox1.ItemIndex = baldwin;
+  const app::Ttract1f::ProfileView missing = w->CurrentProfile();
+  EXPECT_FALSE(missing.shown);
+  EXPECT_TRUE(missing.rows.empty());
+  EXPECT_EQ(missing.caption, "05001003 Baldwin County, Alabama \x97 Black alone: not in the dataset");
+  w->racecombo.ItemIndex = 1;  // A: Baldwin's own record
+  const app::Ttract1f::ProfileView found = w->CurrentProfile();
+  ASSERT_TRUE(found.shown);
+  const std::string total = Count(b.Field(1, 4));
+  EXPECT_EQ(found.rows.front().value, total.substr(total.find_first_not_of(' ')));
+  EXPECT_EQ(found.pyramid.bars.size(), 42u);
 }
 
 TEST_F(TablesTest, GermanNumberFormats) {
