@@ -225,7 +225,9 @@ class Ttract1f {
   bool setUpDone_ = false;
   bool closeRequested_ = false;
   std::vector<std::string> missing_;
-  std::vector<std::string> cellNames_;  // names of dbf1's fields 4..212; empty until read
+  // Where dbf1's fields 4..212 are among its field objects (Fields(i)); empty until the first
+  // read after an open. Reading by position spares 209 name lookups a record.
+  std::vector<size_t> cellFields_;
   bool batchSender_ = false;        // SaveGridtoHTML1Click runs for the batch
   std::string batchFileName_;       // the batch's file for the current entry
   std::string batchFolder_;

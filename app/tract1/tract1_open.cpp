@@ -87,7 +87,7 @@ bool Ttract1f::OpenChosen(const std::string& path) {
 }
 
 bool Ttract1f::OpenDataset(const std::string& path) {
-  cellNames_.clear();
+  cellFields_.clear();
   UseIndexList(dbf1, kAxKeyExpr);
   dbf1.SetDbfFileName(path);
   {

@@ -30,13 +30,20 @@ std::string Ttract1f::RaceLabel() const {
 
 std::optional<profile::CensusCells> Ttract1f::ReadCells(const std::string& keyPrefix, char race) {
   if (!dbf1.Find(keyPrefix + race)) return std::nullopt;
-  // The fields' names once per open dataset: values are read by name.
-  if (cellNames_.empty()) {
-    for (int f = 0; f < kCellCount; ++f) cellNames_.push_back(dbf1.Field(kFirstCellField + f));
+  // The fields' positions once per open dataset, found by name (the layout's own order is not
+  // relied upon): values are then read by position.
+  if (cellFields_.empty()) {
+    for (int f = 0; f < kCellCount; ++f) {
+      const std::string name = dbf1.Field(kFirstCellField + f);
+      size_t at = 0;
+      while (at < dbf1.FieldCount() && morvane::UpperText(dbf1.Fields(at).FieldName()) != morvane::UpperText(name)) ++at;
+      if (at == dbf1.FieldCount()) dbf1.FieldByName(name);  // raises the "not found" error
+      cellFields_.push_back(at);
+    }
   }
   profile::CensusCells cells{};
   for (int f = 0; f < kCellCount; ++f) {
-    cells[static_cast<size_t>(f)] = dbf1.GetFieldNum(cellNames_[static_cast<size_t>(f)]);
+    cells[static_cast<size_t>(f)] = dbf1.Fields(cellFields_[static_cast<size_t>(f)]).AsFloat();
   }
   return cells;
 }
