@@ -116,12 +116,21 @@ std::vector<DataLine> SplitDataLines(std::string_view text) {
 std::string_view AreaIdentifier(std::string_view line) {
   size_t start = 0;
   while (start < line.size() && line[start] == ' ') ++start;
-  if (start < line.size() && line[start] == '"') {
-    const size_t close = line.find('"', start + 1);
-    return line.substr(start + 1, close == std::string_view::npos ? std::string_view::npos
-                                                                  : close - start - 1);
-  }
-  return line.substr(start, line.find(',', start) - start);
+  // The end of the value that begins at `from`: after its closing quote when it is quoted,
+  // else at the next comma (or the line's end).
+  auto valueEnd = [&line](size_t from) {
+    if (from < line.size() && line[from] == '"') {
+      size_t close = line.find('"', from + 1);
+      while (close != std::string_view::npos && close + 1 < line.size() && line[close + 1] == '"') {
+        close = line.find('"', close + 2);
+      }
+      return close == std::string_view::npos ? line.size() : close + 1;
+    }
+    return std::min(line.find(',', from), line.size());
+  };
+  const size_t first = valueEnd(start);
+  if (first >= line.size() || line[first] != ',') return line.substr(start, first - start);
+  return line.substr(start, valueEnd(first + 1) - start);
 }
 
 std::vector<std::string> ParseCsvLine(std::string_view line) {

@@ -49,8 +49,9 @@ struct DataLine {
 // import reads them), so each data line becomes exactly one imported record.
 std::vector<DataLine> SplitDataLines(std::string_view text);
 
-// The area identifier of a data line: its first comma-separated value, without the quotes that
-// may enclose it.
+// What identifies a data line's area: the text of its first two comma-separated values (the
+// geographic identifier and the geographic code, as they stand, quotes included), both of which
+// go into the record's key. Lines of the nine files that are for the same area have the same.
 std::string_view AreaIdentifier(std::string_view line);
 
 // The values of a CSV line: comma-separated, a value enclosed in double quotes may hold commas,

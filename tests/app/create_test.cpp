@@ -181,14 +181,24 @@ TEST_F(CreateTest, EveryIterationFileMustListTheAreasOfTheFirst) {
   longer.push_back(apptest::MakeArea("050", "02016", "Aleutians West Census Area, Alaska", 7));
   const Case cases[] = {
       {"two areas swapped", swapped,
-       "line 6 is area \"1400000US01001020100\" where %s has \"0500000US01003\""},
-      {"one area short", shorter, "it ends before area \"0400000US01\""},
-      {"one area more", longer, "line 11 is an area (\"0500000US02016\") that %s does not have"},
+       "line 6 is area \"1400000US01001020100,01001020100\" where %s has \"0500000US01003,01003\""},
+      {"one area short", shorter, "it ends before area \"0400000US01,01\""},
+      {"one area more", longer,
+       "line 11 is an area (\"0500000US02016,02016\") that %s does not have"},
+      // The same identifier with another code would give the area's records different keys.
+      {"another code", areas,
+       "line 6 is area \"0500000US01003,01009\" where %s has \"0500000US01003,01003\""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     const std::string templ = Download(areas, "mismatch");
-    testsupport::WriteFileText(templ + "c.csv", apptest::FactFinderText(c.iterationC, 3, {}));
+    std::string text = apptest::FactFinderText(c.iterationC, 3, {});
+    if (std::string(c.what) == "another code") {
+      const size_t at = text.find("0500000US01003,01003");
+      ASSERT_NE(at, std::string::npos);
+      text.replace(at, 20, "0500000US01003,01009");
+    }
+    testsupport::WriteFileText(templ + "c.csv", text);
     std::string detail = c.detail;
     if (const size_t at = detail.find("%s"); at != std::string::npos) {
       detail.replace(at, 2, templ + ".csv");
