@@ -55,16 +55,6 @@ class Window {
   std::unique_ptr<app::Ttract1f> w_;
 };
 
-template <typename Fn>
-int Guarded(const char* What, Fn Body) {
-  try {
-    return Body();
-  } catch (const std::exception& e) {
-    std::fprintf(stderr, "agemill_bench: %s: %s\n", What, e.what());
-    return 1;
-  }
-}
-
 }  // namespace
 
 int StepAppCreate(const StepOptions& O) {

@@ -5,9 +5,23 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
+#include <exception>
 #include <string>
 
 namespace axbench {
+
+// Runs Body (returning a step's exit status); an exception is printed, naming What, and makes
+// the step fail.
+template <typename Fn>
+int Guarded(const char* What, Fn Body) {
+  try {
+    return Body();
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "agemill_bench: %s: %s\n", What, e.what());
+    return 1;
+  }
+}
 
 // The arguments every step receives.
 struct StepOptions {

@@ -34,17 +34,6 @@ class Engine {
   Engine& operator=(const Engine&) = delete;
 };
 
-// Runs Body; an exception is printed and makes the step fail.
-template <typename Fn>
-int Guarded(const char* What, Fn Body) {
-  try {
-    return Body();
-  } catch (const std::exception& e) {
-    std::fprintf(stderr, "agemill_bench: %s: %s\n", What, e.what());
-    return 1;
-  }
-}
-
 // Opens Path in Dbf as the application opens a dataset: exclusive, no progress windows.
 void OpenLikeTheApplication(morvane::TXqDbf& Dbf, const std::string& Path) {
   Dbf.SetExclusive(true);
