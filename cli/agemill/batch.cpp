@@ -105,6 +105,13 @@ void PrintUtf8(const std::string& ansi) {
   std::fwrite(text.data(), 1, text.size(), stdout);
 }
 
+// An argument that is no known option of `command`: an unknown option, else its one dataset.
+void TakeDataset(const char* command, const std::string& arg, std::string& dataset) {
+  if (!arg.empty() && arg[0] == '-') throw UsageError("unknown option " + arg);
+  if (!dataset.empty()) throw UsageError(std::string(command) + " takes one dataset");
+  dataset = arg;
+}
+
 int Create(const std::vector<std::string>& args) {
   if (args.size() != 3) throw UsageError("create takes TEMPLATE and OUT.dbf");
   Session s;
@@ -119,12 +126,8 @@ int List(const std::vector<std::string>& args) {
   for (size_t i = 1; i < args.size(); ++i) {
     if (args[i] == "--sorted") {
       sorted = true;
-    } else if (!args[i].empty() && args[i][0] == '-') {
-      throw UsageError("unknown option " + args[i]);
-    } else if (dataset.empty()) {
-      dataset = args[i];
     } else {
-      throw UsageError("list takes one dataset");
+      TakeDataset("list", args[i], dataset);
     }
   }
   if (dataset.empty()) throw UsageError("list needs a dataset");
@@ -240,12 +243,8 @@ int Report(const std::vector<std::string>& args) {
       grid = g[0] - '0';
     } else if (a == "-o" || a == "--output") {
       output = Value(args, i);
-    } else if (!a.empty() && a[0] == '-') {
-      throw UsageError("unknown option " + a);
-    } else if (dataset.empty()) {
-      dataset = a;
     } else {
-      throw UsageError("report takes one dataset");
+      TakeDataset("report", a, dataset);
     }
   }
   if (dataset.empty()) throw UsageError("report needs a dataset");
@@ -291,12 +290,8 @@ int HtmlBatch(const std::vector<std::string>& args) {
       out = Value(args, i);
     } else if (a == "--ages") {
       ages = ParseAges(Value(args, i));
-    } else if (!a.empty() && a[0] == '-') {
-      throw UsageError("unknown option " + a);
-    } else if (dataset.empty()) {
-      dataset = a;
     } else {
-      throw UsageError("html-batch takes one dataset");
+      TakeDataset("html-batch", a, dataset);
     }
   }
   if (dataset.empty() || out.empty()) throw UsageError("html-batch needs a dataset and --out DIR");
@@ -320,12 +315,8 @@ int Profile(const std::vector<std::string>& args) {
     if (areas.Parse(args, i)) continue;
     if (a == "-o" || a == "--output") {
       output = Value(args, i);
-    } else if (!a.empty() && a[0] == '-') {
-      throw UsageError("unknown option " + a);
-    } else if (dataset.empty()) {
-      dataset = a;
     } else {
-      throw UsageError("profile takes one dataset");
+      TakeDataset("profile", a, dataset);
     }
   }
   if (dataset.empty()) throw UsageError("profile needs a dataset");
@@ -367,12 +358,8 @@ int Pyramid(const std::vector<std::string>& args) {
       race = Value(args, i);
     } else if (a == "-o" || a == "--output") {
       output = Value(args, i);
-    } else if (!a.empty() && a[0] == '-') {
-      throw UsageError("unknown option " + a);
-    } else if (dataset.empty()) {
-      dataset = a;
     } else {
-      throw UsageError("pyramid takes one dataset");
+      TakeDataset("pyramid", a, dataset);
     }
   }
   if (dataset.empty() || keys.size() != 1) throw UsageError("pyramid needs a dataset and one --area KEY");
