@@ -34,10 +34,9 @@ std::optional<profile::CensusCells> Ttract1f::ReadCells(const std::string& keyPr
   // relied upon): values are then read by position.
   if (cellFields_.empty()) {
     for (int f = 0; f < kCellCount; ++f) {
-      const std::string name = dbf1.Field(kFirstCellField + f);
+      const platform::recordset::TField& field = dbf1.FieldByName(dbf1.Field(kFirstCellField + f));
       size_t at = 0;
-      while (at < dbf1.FieldCount() && morvane::UpperText(dbf1.Fields(at).FieldName()) != morvane::UpperText(name)) ++at;
-      if (at == dbf1.FieldCount()) dbf1.FieldByName(name);  // raises the "not found" error
+      while (&dbf1.Fields(at) != &field) ++at;  // FieldByName gave one of the set's own fields
       cellFields_.push_back(at);
     }
   }
