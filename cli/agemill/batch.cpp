@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <stdexcept>
 #include <unordered_map>
@@ -303,7 +304,13 @@ int HtmlBatch(const std::vector<std::string>& args) {
     w.settings.SetAge2(ages->second);
   }
   ChooseView(w, 3);
-  s.ui().QueueFolder(morvane::ExpandPath(out));
+  // A folder that is not there yet is made, parents included, as a user makes one in the
+  // window's folder dialog.
+  const std::string folder = morvane::ExpandPath(out);
+  std::error_code made;
+  std::filesystem::create_directories(folder, made);
+  if (made) throw platform::Exception("Cannot create the folder " + folder + ": " + made.message());
+  s.ui().QueueFolder(folder);
   return w.HTMLBatch1Click() ? 0 : 1;
 }
 

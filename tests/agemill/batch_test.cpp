@@ -77,6 +77,7 @@ TEST_F(BatchTest, FailuresAndUsage) {
       {{"report", ds, "--all", "--race", "Z"}, 2, "--race takes total or a letter A to H"},
       {{"report", ds, "--all", "-o", dir.file("x.htm")}, 2, "grid 3 only"},
       {{"html-batch", ds}, 2, "--out DIR"},
+      {{"html-batch", ds, "--out", dir.file("notes.txt") + "/pages"}, 1, "Cannot create the folder"},
       {{"frobnicate"}, 2, "unknown command"},
   };
   for (const Case& c : cases) {
@@ -118,12 +119,13 @@ TEST_F(BatchTest, ReportWritesTheGridToStandardOutputOrAFile) {
 
 TEST_F(BatchTest, HtmlBatchWritesEveryPageIntoTheFolderGiven) {
   const std::string ds = MakeDataset();
-  fs::create_directories(dir.file("pages"));
-  const clitest::RunResult r = Agemill({"html-batch", ds, "--out", dir.file("pages"), "--ages", "0-4"});
+  // the folder is made when it is not there, parents included
+  const std::string folder = dir.file("out/pages");
+  const clitest::RunResult r = Agemill({"html-batch", ds, "--out", folder, "--ages", "0-4"});
   ASSERT_EQ(r.status, 0) << r.err;
-  EXPECT_THAT(r.err, HasSubstr("6 pages written to " + dir.file("pages") + "/."));
+  EXPECT_THAT(r.err, HasSubstr("6 pages written to " + folder + "/."));
   int pages = 0;
-  for (const auto& e : fs::directory_iterator(dir.file("pages"))) {
+  for (const auto& e : fs::directory_iterator(folder)) {
     ++pages;
     EXPECT_THAT(ReadFileText(e.path()), HasSubstr("Age 0-4 years"));
   }
